@@ -1,0 +1,37 @@
+#include "sysio.h"
+
+#include <sys/ioctl.h>
+
+#include <atomic>
+
+namespace drive_io {
+namespace {
+const char *const kDeviceListCommand = "find /dev/sd*";
+const char *const kMountTablePath = "/etc/mtab";
+
+std::atomic<IoctlHook> gIoctlHook{nullptr};
+std::atomic<const char *> gDeviceListCommand{nullptr};
+std::atomic<const char *> gMountTablePath{nullptr};
+}  // namespace
+
+int Ioctl(int fd, unsigned long request, void *arg) {
+    IoctlHook hook = gIoctlHook.load();
+    return hook ? hook(fd, request, arg) : ::ioctl(fd, request, arg);
+}
+
+void SetIoctlHook(IoctlHook hook) { gIoctlHook.store(hook); }
+
+const char *DeviceListCommand() {
+    const char *command = gDeviceListCommand.load();
+    return command ? command : kDeviceListCommand;
+}
+
+const char *MountTablePath() {
+    const char *path = gMountTablePath.load();
+    return path ? path : kMountTablePath;
+}
+
+void SetDeviceListCommand(const char *command) { gDeviceListCommand.store(command); }
+void SetMountTablePath(const char *path) { gMountTablePath.store(path); }
+
+}  // namespace drive_io

@@ -1,0 +1,2 @@
+// Placeholder until the fake drive lands.
+#include "fakedrive.h"

@@ -1,0 +1,113 @@
+// A fake SAT drive for tests: answers SG_IO ATA PASS-THROUGH (16) the way Linux's
+// libata translation does, from programmed IDENTIFY, SMART data and threshold
+// blocks, and plays scripted faults.
+//
+// A FakeDriveBus owns a short, digit-free temporary directory. Each drive is a
+// regular file in it (so open() and lseek() work on it); the bus installs the
+// drive layer's ioctl hook and redirects the device listing and the mount table
+// to files of its own. One bus per test at a time.
+#pragma once
+
+#include <QByteArray>
+#include <cerrno>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "blocks.h"
+
+class FakeDrive {
+public:
+    explicit FakeDrive(const QString &path);
+
+    QString path() const { return path_; }
+    QByteArray pathBytes() const { return path_.toLocal8Bit(); }
+
+    // IDENTIFY text fields are written as ATA pads them (blanks up to the field's length).
+    FakeDrive &model(const QString &text);
+    FakeDrive &serial(const QString &text);
+    FakeDrive &firmware(const QString &text);
+    FakeDrive &identifyWord(int word, uint16_t value);
+
+    // Next free entry of the SMART data block, or the entry already holding id.
+    FakeDrive &attribute(unsigned char id, unsigned char value, unsigned char worst,
+                         uint64_t raw, unsigned char vendorByte = 0);
+    // Raw bytes at an offset inside the attribute's entry (creates the entry).
+    FakeDrive &attributeBytes(unsigned char id, int entryOffset, const QByteArray &bytes);
+    FakeDrive &threshold(unsigned char id, unsigned char value);
+    FakeDrive &smartBytes(int offset, const QByteArray &bytes);  // anywhere in the data block
+    FakeDrive &smiController(const QString &name);               // at byte 400 of the data block
+
+    // Whole blocks, for crafted tests.
+    IdentifyData identify{};
+    SMARTData smart{};
+    SMARTThreshold thresholds{};
+
+    // Behaviour switches.
+    bool answersIdentify = true;        // false: IDENTIFY DEVICE and PACKET DEVICE both abort
+    bool answersSmart = true;           // false: SMART reads abort (ERR in a valid descriptor)
+    bool answersThresholds = true;      // false: SMART READ THRESHOLDS aborts
+
+    enum class Fault {
+        None,
+        IoctlErrno,          // SG_IO itself fails with faultErrno
+        BadScsiStatus,       // status byte neither GOOD nor CHECK CONDITION
+        HostError,           // host_status non-zero
+        DriverStatusExtra,   // driver_status 0x08 with suggestion bits
+        FixedSense,          // DRIVER_SENSE with fixed-format sense (0x70)
+        ShortDescriptor,     // additional length 13 / descriptor length 0x0B
+        QuestionableSense,   // GOOD, driver_status 0, non-zero sense bytes
+    };
+    Fault fault = Fault::None;
+    int faultErrno = 0;
+    // Commands the fault applies to (0 = all); e.g. ata::kCmdSmart.
+    unsigned char faultCommand = 0;
+    // How the HDIO_DRIVE_CMD fallback answers: true fills the request like the kernel.
+    bool fallbackAnswers = false;
+    int fallbackErrno = EIO;
+
+private:
+    QString path_;
+};
+
+class FakeDriveBus {
+public:
+    FakeDriveBus();
+    ~FakeDriveBus();
+    FakeDriveBus(const FakeDriveBus &) = delete;
+    FakeDriveBus &operator=(const FakeDriveBus &) = delete;
+
+    QString dir() const;  // digit-free, short enough for 19-character device paths
+
+    // A drive node named name in dir(), sized sizeBytes (sparse), listed by the device listing.
+    FakeDrive &addDrive(const QString &name = QStringLiteral("sda"),
+                        qint64 sizeBytes = 64 * 1024 * 1024);
+    // A listed node without a drive behind it (a partition node, say).
+    void addListedNode(const QString &name);
+    // The lines that the redirected device listing prints, in order.
+    QStringList listing() const;
+
+    // Content of the redirected mount table.
+    void setMountTable(const QString &text);
+
+    // The command blocks seen, in order.
+    struct Call {
+        QString path;
+        unsigned long request;  // SG_IO or HDIO_DRIVE_CMD
+        QByteArray cdb;         // 16 bytes for SG_IO
+        int dxferDirection = 0;
+        unsigned dxferLen = 0;
+        unsigned timeoutMs = 0;
+        int packId = 0;
+    };
+    std::vector<Call> calls() const;
+    void clearCalls();
+
+    FakeDrive *find(const QString &path);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
