@@ -1,0 +1,1 @@
+# Tests of this area; add targets with kw_add_qtest.
