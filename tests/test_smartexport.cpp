@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -75,7 +76,8 @@ void AnswerSaveDialog(const QString &fileName, DialogSeen *seen, QWidget *window
             OnNextModal<QMessageBox>(
                 [](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
         }
-        dialog->selectFile(fileName);
+        // Typed like an operator would: selectFile() leaves a focused name field alone.
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(fileName);
         QMetaObject::invokeMethod(dialog, "accept");  // QFileDialog::accept is protected
     });
 }
