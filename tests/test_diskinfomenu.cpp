@@ -34,7 +34,9 @@ Space SpaceOf(const char *mountPoint) {
     return {(total - uint64_t(s.f_bfree) * s.f_frsize) / 1024, total / 1024};
 }
 
-double Gb(uint64_t kib) { return kib / 1048576.0; }
+double Gb(uint64_t kib) {
+    return kib / 1048576.0;
+}
 
 // Writes a partition table into a drive's node with the real sfdisk.
 void Partition(const QString &node, const QString &script) {
@@ -53,6 +55,12 @@ void MakeFileSystem(const QString &node) {
 
 QString MountLine(const QString &source, const char *mountPoint) {
     return QString("%1 %2 ext4 rw,relatime 0 0\n").arg(source, mountPoint);
+}
+
+// Like a card reader: the pass-through is refused and there is no fallback.
+void RefusePassThrough(FakeDrive &d) {
+    d.fault = FakeDrive::Fault::IoctlErrno;
+    d.faultErrno = EINVAL;
 }
 
 FakeDrive &ServedDrive(FakeDriveBus &bus, const QString &name, const QString &model,
@@ -87,7 +95,9 @@ private:
     }
     void PartitionTables(int idx) {
         menu_.CurrentPartition = menu_.PartitionCombo->currentText();
-        log << QString("partition %1 %2").arg(idx).arg(QFileInfo(menu_.CurrentPartition).fileName());
+        log << QString("partition %1 %2")
+                   .arg(idx)
+                   .arg(QFileInfo(menu_.CurrentPartition).fileName());
         menu_.ShowSpaceInfo();
     }
 
@@ -187,19 +197,28 @@ private slots:
 };
 
 static QByteArray WordBytes(uint16_t w) {
-    return QByteArray({char(w & 0xFF), char(w >> 8)});
+    QByteArray bytes(2, '\0');
+    bytes[0] = char(w & 0xFF);
+    bytes[1] = char(w >> 8);
+    return bytes;
 }
 
 void DiskInfoMenuTest::sataWord76_data() {
     QTest::addColumn<int>("word");
     QTest::addColumn<QString>("transfer");
     QTest::addColumn<QString>("interface");
-    QTest::newRow("zero") << 0x0000 << "PATA" << "PATA";
-    QTest::newRow("all ones") << 0xFFFF << "SATA Gen3 (6.0 Gb/s)" << "PATA";
-    QTest::newRow("gen1") << 0x0002 << "SATA Gen1 (1.5 Gb/s)" << "Serial ATA";
-    QTest::newRow("gen1 and gen2") << 0x0006 << "SATA Gen2 (3.0 Gb/s)" << "Serial ATA";
-    QTest::newRow("up to gen3") << 0x010E << "SATA Gen3 (6.0 Gb/s)" << "Serial ATA";
-    QTest::newRow("high byte only") << 0x0800 << "PATA" << "Serial ATA";
+    QTest::newRow("zero") << 0x0000 << "PATA"
+                          << "PATA";
+    QTest::newRow("all ones") << 0xFFFF << "SATA Gen3 (6.0 Gb/s)"
+                              << "PATA";
+    QTest::newRow("gen1") << 0x0002 << "SATA Gen1 (1.5 Gb/s)"
+                          << "Serial ATA";
+    QTest::newRow("gen1 and gen2") << 0x0006 << "SATA Gen2 (3.0 Gb/s)"
+                                   << "Serial ATA";
+    QTest::newRow("up to gen3") << 0x010E << "SATA Gen3 (6.0 Gb/s)"
+                                << "Serial ATA";
+    QTest::newRow("high byte only") << 0x0800 << "PATA"
+                                    << "Serial ATA";
 }
 
 void DiskInfoMenuTest::sataWord76() {
@@ -284,8 +303,8 @@ void DiskInfoMenuTest::listing_data() {
     QTest::newRow("current kept") << three << "sdb" << three << 1
                                   << (rebuilt + QStringList{"device 1 of 3"}) << 1
                                   << "ZPK MODEL SDB";
-    QTest::newRow("current removed") << three << "sdz" << three << 0 << rebuilt << 0
-                                     << "ZPK MODEL SDA";
+    QTest::newRow("current removed")
+        << three << "sdz" << three << 0 << rebuilt << 0 << "ZPK MODEL SDA";
     QTest::newRow("current at index 2")
         << three << "sdc" << three << 2 << (rebuilt + QStringList{"device 2 of 3"}) << 1
         << "ZPK MODEL SDC";
@@ -301,7 +320,8 @@ void DiskInfoMenuTest::listing() {
     for (QString name : drives) {
         const bool answers = !name.startsWith('-');
         name.remove('-');
-        ServedDrive(bus, name, "ZPK MODEL " + name.toUpper()).answersIdentify = answers;
+        FakeDrive &d = ServedDrive(bus, name, "ZPK MODEL " + name.toUpper());
+        if (!answers) RefusePassThrough(d);
     }
     Page page;
     DiskInfoMenu &menu = *page.menu;
@@ -329,7 +349,7 @@ void DiskInfoMenuTest::listing() {
 
 void DiskInfoMenuTest::noDeviceFound() {
     FakeDriveBus bus;
-    ServedDrive(bus, "sda", "ZPK GONE").answersIdentify = false;
+    RefusePassThrough(ServedDrive(bus, "sda", "ZPK GONE"));
     Page page;
     DiskInfoMenu &menu = *page.menu;
     BoxCloser closer;
@@ -365,11 +385,16 @@ void DiskInfoMenuTest::identity_data() {
     QTest::addColumn<QString>("celsiusText");
     QTest::addColumn<QString>("lba");
 
-    QTest::newRow("29 degrees") << 29 << 64 * kMiB << true << "84.2" << "29" << "131072";
-    QTest::newRow("0 degrees") << 0 << 64 * kMiB << false << "32" << "0" << "131072";
-    QTest::newRow("beyond 2 TiB")
-        << 41 << 3 * 1024 * 1024 * kMiB + 512 * 5 + 100 << false << "105.8" << "41"
-        << "6442450949";
+    QTest::newRow("29 degrees") << 29 << 64 * kMiB << true << "84.2"
+                                << "29"
+                                << "131072";
+    QTest::newRow("0 degrees") << 0 << 64 * kMiB << false << "32"
+                               << "0"
+                               << "131072";
+    QTest::newRow("beyond 2 TiB") << 41 << 3 * 1024 * 1024 * kMiB + 512 * 5 + 100 << false
+                                  << "105.8"
+                                  << "41"
+                                  << "6442450949";
 }
 
 void DiskInfoMenuTest::identity() {
@@ -421,10 +446,7 @@ void DiskInfoMenuTest::identityKeptWhenDriveStopsAnswering() {
     menu.Refresh(d.path(), 0);
     QCOMPARE(menu.TempCelsiusLabel->text(), "29");
 
-    d.answersIdentify = false;
-    d.answersSmart = false;
-    d.fault = FakeDrive::Fault::IoctlErrno;
-    d.faultErrno = EIO;
+    RefusePassThrough(d);
     menu.Refresh(d.path(), 1);
     QCOMPARE(menu.ModelLabel->text().trimmed(), "ZPK KEPT");
     QCOMPARE(menu.StandardLabel->text(), "ACS-3");
@@ -447,8 +469,9 @@ void DiskInfoMenuTest::partitions_data() {
     QTest::newRow("second mounted only")
         << two << QStringList{"sda2"} << QStringList{"sda1", "sda2"} << false << false
         << QStringList{"partition -1 ", "partition 0 sda1"};
-    QTest::newRow("empty table") << "label: gpt\n" << QStringList{"sda1"} << QStringList{} << true
-                                 << false << QStringList{"partition -1 "};
+    QTest::newRow("empty table") << "label: gpt\n"
+                                 << QStringList{"sda1"} << QStringList{} << true << false
+                                 << QStringList{"partition -1 "};
     QTest::newRow("dos table") << "label: dos\n,8M\n,8M\n,8M\n"
                                << QStringList{"sda3"} << QStringList{"sda1", "sda2", "sda3"}
                                << false << false
@@ -629,8 +652,7 @@ void DiskInfoMenuTest::layoutAndScreenshot() {
         {"UsedSpaceLabel", menu.UsedSpaceLabel, {614, 184, 84, 23}},
         {"TotalSpaceLabel", menu.TotalSpaceLabel, {614, 217, 84, 26}},
     };
-    for (const auto &f : fixed)
-        QVERIFY2(f.widget->geometry() == f.rect, f.what);
+    for (const auto &f : fixed) QVERIFY2(f.widget->geometry() == f.rect, f.what);
     QCOMPARE(menu.DeviceCombo->size(), QSize(200, 28));
     QCOMPARE(menu.DeviceCombo->y(), 15);
     QCOMPARE(menu.ModelLabel->geometry().topLeft().x(), 163);
