@@ -36,7 +36,10 @@ while [ ! -b "/dev/${node_parted}2" ] && [ $i -lt 100 ]; do
     i=$((i + 1))
 done
 mount -t ext4 "/dev/${node_parted}1" /mnt/part || echo "init: mount of the partition failed"
-mount -t ext4 "/dev/${node_whole}" /mnt/whole || echo "init: mount of the whole disk failed"
+# The whole disk is mounted through a link, as a by-label entry of fstab would be.
+mkdir -p /dev/disk/by-label
+ln -s "../../${node_whole}" /dev/disk/by-label/KWWHOLE
+mount -t ext4 /dev/disk/by-label/KWWHOLE /mnt/whole || echo "init: mount of the whole disk failed"
 cat /proc/self/mounts
 
 for b in /sys/block/sd*; do

@@ -144,6 +144,15 @@ Space StatvfsKiB(const char *mountPoint) {
     return {st.f_bavail * f / 1024, (st.f_blocks - st.f_bfree) * f / 1024, st.f_blocks * f / 1024};
 }
 
+// Source of the mount at mountPoint in the kernel's mount table.
+QString MountSource(const QString &mountPoint) {
+    for (const QString &line : ReadText("/proc/self/mounts").split('\n')) {
+        const QStringList f = line.split(' ');
+        if (f.size() > 1 && f[1] == mountPoint) return f[0];
+    }
+    return QString();
+}
+
 int BlkidPartitions(const QString &node) {
     blkid_probe pr = blkid_new_probe_from_filename(node.toLatin1().constData());
     if (!pr) return -1;
@@ -330,12 +339,19 @@ std::vector<Check> AllChecks(const std::vector<Drive> &drives) {
     checks.push_back({"space.partition", [parted] {
                           return SpaceDiffers(SpaceOf(parted, "1"), StatvfsKiB("/mnt/part"));
                       }});
+    // init mounts the whole disk through a /dev/disk/by-label link.
     checks.push_back({"space.wholedisk", [whole] {
                           const Space s = SpaceOf(whole);
                           QString reserved;
                           if (s.available + s.used >= s.total)
                               reserved = "no blocks reserved for the superuser";
-                          return Join({SpaceDiffers(s, StatvfsKiB("/mnt/whole")), reserved});
+                          return Join({Differs("mount source", MountSource("/mnt/whole"),
+                                               "/dev/disk/by-label/KWWHOLE"),
+                                       SpaceDiffers(s, StatvfsKiB("/mnt/whole")), reserved});
+                      }});
+    // The disk that holds the mounted partition carries no file system itself.
+    checks.push_back({"space.partitioned-disk", [parted] {
+                          return SpaceDiffers(SpaceOf(parted), {0, 0, 0});
                       }});
     checks.push_back({"space.unmounted", [parted, served] {
                           return Join({SpaceDiffers(SpaceOf(parted, "2"), {0, 0, 0}),
