@@ -26,10 +26,12 @@
 #include <functional>
 #include <vector>
 
+#include "ata.h"
 #include "blocks.h"
 #include "devices.h"
 #include "drivereads.h"
 #include "driverules.h"
+#include "sysio.h"
 
 namespace {
 
@@ -208,6 +210,29 @@ void AddDeviceListChecks(std::vector<Check> &checks) {
                       }});
 }
 
+// Requests that the drive layer sent to the kernel, counted through its ioctl hook.
+struct IoctlCount {
+    static int sgIo, driveCmd, other;
+    static int Forward(int fd, unsigned long request, void *arg) {
+        if (request == ata::kSgIo)
+            ++sgIo;
+        else if (request == ata::kHdioDriveCmd)
+            ++driveCmd;
+        else
+            ++other;
+        return ioctl(fd, request, arg);
+    }
+    // Runs f with the hook in place and describes what went to the kernel.
+    static QString During(const std::function<void()> &f) {
+        sgIo = driveCmd = other = 0;
+        drive_io::SetIoctlHook(Forward);
+        f();
+        drive_io::SetIoctlHook(nullptr);
+        return QString("%1 SG_IO, %2 HDIO_DRIVE_CMD, %3 other").arg(sgIo).arg(driveCmd).arg(other);
+    }
+};
+int IoctlCount::sgIo, IoctlCount::driveCmd, IoctlCount::other;
+
 void AddIdentifyChecks(std::vector<Check> &checks, const Drive &d) {
     const QString r = d.role;
     // IDENTIFY text fields against what qemu was given, blank-padded as ATA pads them.
@@ -282,6 +307,19 @@ void AddSmartChecks(std::vector<Check> &checks, const Drive &d) {
                       }});
 }
 
+// libata translates the pass-through itself, so the fallback is never needed.
+void AddPassThroughCheck(std::vector<Check> &checks, const Drive &d) {
+    checks.push_back({"passthrough." + d.role, [d] {
+                          const QByteArray node = d.node.toLatin1();
+                          const QString sent = IoctlCount::During([&] {
+                              GetIdentifyData(node.constData());
+                              GetSMARTData(node.constData());
+                              GetSMARTThreshold(node.constData());
+                          });
+                          return Differs("requests", sent, "3 SG_IO, 0 HDIO_DRIVE_CMD, 0 other");
+                      }});
+}
+
 void AddCapacityCheck(std::vector<Check> &checks, const Drive &d) {
     checks.push_back({"capacity." + d.role, [d] {
                           return Differs("GetTotalLBA",
@@ -310,6 +348,7 @@ std::vector<Check> AllChecks(const std::vector<Drive> &drives) {
         if (d.ata()) {
             AddIdentifyChecks(checks, d);
             AddSmartChecks(checks, d);
+            AddPassThroughCheck(checks, d);
         }
         AddCapacityCheck(checks, d);
     }
