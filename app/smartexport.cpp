@@ -1,5 +1,36 @@
 // CSV export of the S.M.A.R.T. page's tables (main-window slots).
-#include "mainwindow.h"
+#include <QFileDialog>
+#include <QTableWidget>
 
-void MainWindow::OutputIdentify() {}
-void MainWindow::OutputSMART() {}
+#include "mainwindow.h"
+#include "smartmenu.h"
+#include "tablecsv.h"
+
+namespace {
+
+// Asks for the file with the standard save dialog; an empty name means cancelled.
+QString AskCSVFileName(QWidget *parent, const QString &initialPath) {
+    QString filter = QStringLiteral("CSV files (*.csv)");
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save  file"), initialPath, filter,
+                                        &filter);
+}
+
+void ExportTable(QWidget *parent, const QString &initialPath, const QTableWidget &table,
+                 int columns, const QString &header) {
+    const QString fileName = AskCSVFileName(parent, initialPath);
+    if (fileName.isEmpty()) return;
+    // A file that cannot be opened is skipped without a message.
+    SaveTableCSV(fileName, table, columns, header);
+}
+
+}  // namespace
+
+void MainWindow::OutputIdentify() {
+    ExportTable(this, QStringLiteral("./Identify.csv"), *gSMARTMenu->IdentifyTable, 2,
+                QStringLiteral("Item,Description"));
+}
+
+void MainWindow::OutputSMART() {
+    ExportTable(this, QStringLiteral("./SMART.csv"), *gSMARTMenu->SMARTTable, 8,
+                QStringLiteral("ID,Attribute,Threshold,Value,Worst,Status,Raw Data,Raw Hex"));
+}

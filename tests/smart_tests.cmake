@@ -1,1 +1,3 @@
 # Tests of this area; add targets with kw_add_qtest.
+kw_add_qtest(test_smarttables test_smarttables.cpp LIBS kw_app)
+kw_add_qtest(test_smartexport test_smartexport.cpp LIBS kw_app)

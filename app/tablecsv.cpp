@@ -1,0 +1,27 @@
+#include "tablecsv.h"
+
+#include <QFile>
+#include <QTableWidget>
+#include <QTextStream>
+
+void WriteTableCSV(QTextStream &out, const QTableWidget &table, int columns,
+                   const QString &header) {
+    out << header << '\n';
+    for (int r = 0; r < table.rowCount(); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (const QTableWidgetItem *cell = table.item(r, c)) out << cell->text();
+            out << (c + 1 < columns ? ',' : '\n');
+        }
+    }
+}
+
+bool SaveTableCSV(const QString &fileName, const QTableWidget &table, int columns,
+                  const QString &header) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    QTextStream out(&file);
+    WriteTableCSV(out, table, columns, header);
+    out.flush();
+    file.close();
+    return true;
+}

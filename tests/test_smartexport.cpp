@@ -1,0 +1,202 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "mainwindow.h"
+#include "smartmenu.h"
+#include "smarttables.h"
+#include "tablecsv.h"
+
+namespace {
+
+const char kSMARTHeader[] = "ID,Attribute,Threshold,Value,Worst,Status,Raw Data,Raw Hex\n";
+
+QByteArray ReadAll(const QString &fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString &fileName, const QByteArray &bytes) {
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The identify export of a table never filled: each label and a single comma.
+QByteArray UnfilledIdentifyCSV() {
+    QByteArray expected("Item,Description\n");
+    for (int r = 0; r < MAX_Identify; ++r) expected += QByteArray(pIdentifyAA[r].label) + ",\n";
+    return expected;
+}
+
+// Runs action on the next modal widget of type T once it is up (polled from the event loop).
+template <typename T>
+void OnNextModal(std::function<void(T *)> action) {
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (T *modal = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start(10);
+}
+
+struct DialogSeen {
+    QString title, directory, selectedFile;
+    QStringList filters;
+    QString selectedFilter;
+    bool modalToWindow = false;
+};
+
+// Answers the save dialog: an empty fileName cancels it.
+void AnswerSaveDialog(const QString &fileName, DialogSeen *seen, QWidget *window,
+                      bool confirmReplace = false) {
+    OnNextModal<QFileDialog>([=](QFileDialog *dialog) {
+        seen->title = dialog->windowTitle();
+        seen->directory = dialog->directory().absolutePath();
+        seen->selectedFile = dialog->selectedFiles().value(0);
+        seen->filters = dialog->nameFilters();
+        seen->selectedFilter = dialog->selectedNameFilter();
+        seen->modalToWindow = dialog->parentWidget() == window;
+        if (fileName.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        if (confirmReplace) {
+            OnNextModal<QMessageBox>(
+                [](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+        }
+        // Typed like an operator would: selectFile() leaves a focused name field alone.
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(fileName);
+        QMetaObject::invokeMethod(dialog, "accept");  // QFileDialog::accept is protected
+    });
+}
+
+}  // namespace
+
+class TestSmartExport : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QWidget> container;
+    std::unique_ptr<SMARTMenu> page;
+    std::unique_ptr<MainWindow> window;
+
+    QString path(const char *name) const { return dir->filePath(QString::fromLatin1(name)); }
+
+    void runSlot(const char *slot, const QString &fileName, DialogSeen *seen,
+                 bool confirmReplace = false) {
+        AnswerSaveDialog(fileName, seen, window.get(), confirmReplace);
+        QVERIFY(QMetaObject::invokeMethod(window.get(), slot, Qt::DirectConnection));
+    }
+
+private slots:
+    void init() {
+        dir.reset(new QTemporaryDir);
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir::setCurrent(dir->path()));
+        window.reset(new MainWindow);
+        container.reset(new QWidget);
+        container->resize(760, 445);
+        page.reset(new SMARTMenu(container.get()));
+        gSMARTMenu = page.get();
+    }
+    void cleanup() {
+        gSMARTMenu = nullptr;
+        page.reset();
+        container.reset();
+        window.reset();
+        dir.reset();
+    }
+
+    void unfilledTables() {
+        QByteArray identify;
+        {
+            QTextStream out(&identify);
+            WriteTableCSV(out, *page->IdentifyTable, 2, QStringLiteral("Item,Description"));
+        }
+        QCOMPARE(identify, UnfilledIdentifyCSV());
+        QVERIFY(SaveTableCSV(path("s.csv"), *page->SMARTTable, 8,
+                             QString::fromLatin1(kSMARTHeader).chopped(1)));
+        QCOMPARE(ReadAll(path("s.csv")), QByteArray(kSMARTHeader));
+    }
+
+    void fieldsAsShown() {
+        QTableWidget *identify = page->IdentifyTable;
+        identify->setItem(12, 1, new QTableWidgetItem(QStringLiteral("ZPK512, SATA  ")));
+        QTableWidget *smart = page->SMARTTable;
+        smart->setRowCount(3);
+        for (int c = 0; c < 8; ++c) smart->setItem(0, c, new QTableWidgetItem(QString::number(c)));
+        smart->setItem(2, 1, new QTableWidgetItem(QStringLiteral("\"quoted\"")));
+        // Row 1 has no cells at all, as after a refresh that stopped after clearing.
+
+        QVERIFY(SaveTableCSV(path("i.csv"), *identify, 2, QStringLiteral("Item,Description")));
+        const QList<QByteArray> lines = ReadAll(path("i.csv")).split('\n');
+        QCOMPARE(lines[13], QByteArray("Word (27:46): Model number,ZPK512, SATA  "));
+        QVERIFY(
+            SaveTableCSV(path("s.csv"), *smart, 8, QString::fromLatin1(kSMARTHeader).chopped(1)));
+        QCOMPARE(ReadAll(path("s.csv")),
+                 QByteArray(kSMARTHeader) + "0,1,2,3,4,5,6,7\n,,,,,,,\n,\"quoted\",,,,,,\n");
+    }
+
+    void unopenableFile() {
+        QVERIFY(!SaveTableCSV(path("no/such/dir.csv"), *page->SMARTTable, 8, QStringLiteral("x")));
+        QVERIFY(!SaveTableCSV(dir->path(), *page->SMARTTable, 8, QStringLiteral("x")));
+    }
+
+    void slotsAskAndWrite_data() {
+        QTest::addColumn<QByteArray>("slot");
+        QTest::addColumn<QString>("initialFile");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("identify") << QByteArray("OutputIdentify") << "Identify.csv"
+                                  << UnfilledIdentifyCSV();
+        QTest::newRow("SMART") << QByteArray("OutputSMART") << "SMART.csv"
+                               << QByteArray(kSMARTHeader);
+    }
+    void slotsAskAndWrite() {
+        QFETCH(QByteArray, slot);
+        QFETCH(QString, initialFile);
+        QFETCH(QByteArray, expected);
+        DialogSeen seen;
+        // No suffix is added to the chosen name.
+        runSlot(slot.constData(), path("chosen"), &seen);
+        QCOMPARE(seen.title, QStringLiteral("Save  file"));
+        QCOMPARE(seen.directory, QDir(dir->path()).canonicalPath());
+        QCOMPARE(QFileInfo(seen.selectedFile).fileName(), initialFile);
+        QCOMPARE(seen.filters, QStringList(QStringLiteral("CSV files (*.csv)")));
+        QCOMPARE(seen.selectedFilter, QStringLiteral("CSV files (*.csv)"));
+        QVERIFY(seen.modalToWindow);
+        QCOMPARE(ReadAll(path("chosen")), expected);
+    }
+
+    void cancelLeavesFileAlone() {
+        WriteAll(path("SMART.csv"), "earlier\r\n");
+        DialogSeen seen;
+        runSlot("OutputSMART", QString(), &seen);
+        QCOMPARE(seen.title, QStringLiteral("Save  file"));
+        QCOMPARE(ReadAll(path("SMART.csv")), QByteArray("earlier\r\n"));
+        runSlot("OutputIdentify", QString(), &seen);
+        QVERIFY(!QFile::exists(path("Identify.csv")));
+    }
+
+    void confirmedReplaceOverwritesCompletely() {
+        WriteAll(path("SMART.csv"), QByteArray(4096, 'x'));
+        DialogSeen seen;
+        runSlot("OutputSMART", path("SMART.csv"), &seen, true);
+        QCOMPARE(ReadAll(path("SMART.csv")), QByteArray(kSMARTHeader));
+    }
+};
+
+QTEST_MAIN(TestSmartExport)
+#include "test_smartexport.moc"
