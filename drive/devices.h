@@ -12,6 +12,9 @@ struct DeviceTable {
     const char *operator[](int i) const { return paths[i]; }
 };
 
+// Size of each field buffer of GetSysPath, terminating zero included.
+constexpr int kMountFieldBytes = 64;
+
 int DeviceCount();
 DeviceTable ListDevice();
 
@@ -21,7 +24,8 @@ int64_t GetTotalLBA(const char *path);
 // Available, used and total KiB of the file system mounted from path; 0, 0, 0 when not mounted.
 void GetSpace(const char *path, uint64_t *available, uint64_t *used, uint64_t *total);
 
-// Splits a mount-table line into its first two blank-separated fields (64-byte buffers).
+// Splits a mount-table line into its first two blank-separated fields (buffers of
+// kMountFieldBytes); a field too long for its buffer comes back empty.
 void GetSysPath(const char *line, char *source, char *mountPoint);
 
 // 1 when source is a symbolic link naming the device path, else 0.

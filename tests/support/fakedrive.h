@@ -9,9 +9,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <cerrno>
 #include <QString>
 #include <QStringList>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,8 +32,8 @@ public:
     FakeDrive &identifyWord(int word, uint16_t value);
 
     // Next free entry of the SMART data block, or the entry already holding id.
-    FakeDrive &attribute(unsigned char id, unsigned char value, unsigned char worst,
-                         uint64_t raw, unsigned char vendorByte = 0);
+    FakeDrive &attribute(unsigned char id, unsigned char value, unsigned char worst, uint64_t raw,
+                         unsigned char vendorByte = 0);
     // Raw bytes at an offset inside the attribute's entry (creates the entry).
     FakeDrive &attributeBytes(unsigned char id, int entryOffset, const QByteArray &bytes);
     FakeDrive &threshold(unsigned char id, unsigned char value);
@@ -45,28 +45,42 @@ public:
     SMARTData smart{};
     SMARTThreshold thresholds{};
 
-    // Behaviour switches.
-    bool answersIdentify = true;        // false: IDENTIFY DEVICE and PACKET DEVICE both abort
-    bool answersSmart = true;           // false: SMART reads abort (ERR in a valid descriptor)
-    bool answersThresholds = true;      // false: SMART READ THRESHOLDS aborts
+    // Behaviour switches. A command the drive aborts completes with ERR in a valid
+    // status descriptor, which the drive layer counts as done (an all-zero block).
+    bool answersIdentify = true;    // false: IDENTIFY DEVICE and PACKET DEVICE both abort
+    bool answersSmart = true;       // false: SMART reads abort (ERR in a valid descriptor)
+    bool answersThresholds = true;  // false: SMART READ THRESHOLDS aborts
+    bool packetDevice = false;      // true: IDENTIFY DEVICE aborts, PACKET DEVICE answers
 
     enum class Fault {
         None,
-        IoctlErrno,          // SG_IO itself fails with faultErrno
-        BadScsiStatus,       // status byte neither GOOD nor CHECK CONDITION
-        HostError,           // host_status non-zero
-        DriverStatusExtra,   // driver_status 0x08 with suggestion bits
-        FixedSense,          // DRIVER_SENSE with fixed-format sense (0x70)
-        ShortDescriptor,     // additional length 13 / descriptor length 0x0B
-        QuestionableSense,   // GOOD, driver_status 0, non-zero sense bytes
+        IoctlErrno,         // SG_IO itself fails with faultErrno
+        BadScsiStatus,      // status byte neither GOOD nor CHECK CONDITION
+        HostError,          // host_status non-zero
+        DriverStatusExtra,  // driver_status 0x08 with suggestion bits
+        FixedSense,         // DRIVER_SENSE with fixed-format sense (0x70)
+        ShortDescriptor,    // additional length 13 / descriptor length 0x0B
+        QuestionableSense,  // GOOD, driver_status 0, non-zero sense bytes
     };
     Fault fault = Fault::None;
     int faultErrno = 0;
+    unsigned char faultScsiStatus = 0x08;     // BadScsiStatus: BUSY
+    unsigned short faultHostStatus = 0x07;    // HostError: DID_ERROR
+    unsigned short faultDriverStatus = 0x18;  // DriverStatusExtra: DRIVER_SENSE | SUGGEST_RETRY
+    // ShortDescriptor: the lengths written (14 and 0x0C make the descriptor valid).
+    unsigned char faultSenseLength = 13;
+    unsigned char faultDescriptorLength = 0x0C;
     // Commands the fault applies to (0 = all); e.g. ata::kCmdSmart.
     unsigned char faultCommand = 0;
+    // How many more commands the fault hits; -1 = every one.
+    int faultTimes = -1;
     // How the HDIO_DRIVE_CMD fallback answers: true fills the request like the kernel.
     bool fallbackAnswers = false;
     int fallbackErrno = EIO;
+
+    // Scripts a device that answers neither the pass-through nor the fallback (a
+    // bridge without SAT): every read of it gives no data.
+    FakeDrive &refusesCommands();
 
 private:
     QString path_;
@@ -88,9 +102,14 @@ public:
     void addListedNode(const QString &name);
     // The lines that the redirected device listing prints, in order.
     QStringList listing() const;
+    // Replaces them (lines need no node behind them).
+    void setListing(const QStringList &lines);
+    // A symbolic link at dir()/name (sub-folders made as needed) to target; its path.
+    QString addLink(const QString &name, const QString &target);
 
-    // Content of the redirected mount table.
+    // Content of the redirected mount table (empty until set).
     void setMountTable(const QString &text);
+    QString mountTablePath() const;
 
     // The command blocks seen, in order.
     struct Call {
@@ -108,6 +127,7 @@ public:
     FakeDrive *find(const QString &path);
 
 private:
+    static int ioctlHook(int fd, unsigned long request, void *arg);
     struct Impl;
     std::unique_ptr<Impl> d;
 };
