@@ -16,6 +16,7 @@
 
 #include "diskinfomenu.h"
 #include "fakedrive.h"
+#include "layoutfonts.h"
 #include "qroundprogressbar.h"
 
 namespace {
@@ -176,6 +177,7 @@ class DiskInfoMenuTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { UseLayoutFonts(); }  // as the program does at start
     void sataWord76_data();
     void sataWord76();
     void majorVersion_data();
