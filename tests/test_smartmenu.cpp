@@ -295,6 +295,33 @@ private slots:
         QCOMPARE(page.smartCell(4, 3), QStringLiteral("35"));
     }
 
+    // Shown, the overlay hides everything under it and only its notice is drawn.
+    void overlayCoversThePage() {
+        FakeDriveBus bus;
+        FakeDrive &served = AddExtendedDrive(bus);
+        FakeDrive &other = bus.addDrive(QStringLiteral("sdb"));
+        other.model(QStringLiteral("OTHER SSD"));
+        Page page;
+        page.refresh(served);
+        page.refresh(other);
+        const QImage shot = page.container->grab().toImage();
+        QLabel *notice = page.menu->NotSupportedOverlay->findChild<QLabel *>();
+        bool noticeDrawn = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (!notice->geometry().contains(x, y)) {
+                    QVERIFY2(c == Qt::white, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                } else if (c.red() > 150 && c.green() < 80 && c.blue() < 80) {
+                    noticeDrawn = true;
+                }
+            }
+        }
+        QVERIFY(noticeDrawn);
+        const QByteArray target = qgetenv("KW_SCREENSHOT_OVERLAY");
+        if (!target.isEmpty()) QVERIFY(shot.save(QString::fromLocal8Bit(target), "PNG"));
+    }
+
     // Renders the page; KW_SCREENSHOT names a PNG to write for a look by eye.
     void rendersExtendedDrive() {
         FakeDriveBus bus;
