@@ -17,6 +17,8 @@ public:
 
     explicit QRoundProgressBar(QWidget *parent = nullptr);
 
+    double value() const { return m_value; }
+
     void setNullPosition(double position);
     void setBarStyle(BarStyle style);
     void setOutlinePenWidth(double width);

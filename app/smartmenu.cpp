@@ -75,6 +75,12 @@ QTableWidget *NewTable(QWidget *parent, const QString &styleSheet, const QLabel 
     return table;
 }
 
+// The header's minimum, taken from its font, would otherwise hold rows above 17 pixels.
+void SetRowHeight(QTableWidget *table) {
+    table->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+}
+
 }  // namespace
 
 SMARTMenu::SMARTMenu(QWidget *parent) {
@@ -83,7 +89,7 @@ SMARTMenu::SMARTMenu(QWidget *parent) {
     SMARTExportButton = NewExportButton(parent, smartHeading->y());
 
     SMARTTable = NewTable(parent, QString::fromLatin1(kTableStyle), smartHeading);
-    SMARTTable->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    SetRowHeight(SMARTTable);
     SMARTTable->setColumnCount(kSMARTColumns);
     SMARTTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     SMARTTable->setColumnWidth(0, 30);
@@ -109,7 +115,7 @@ SMARTMenu::SMARTMenu(QWidget *parent) {
     for (int r = 0; r < MAX_Identify; ++r)
         IdentifyTable->setItem(r, 0, NewCell(QString::fromLatin1(pIdentifyAA[r].label)));
     IdentifyTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    IdentifyTable->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    SetRowHeight(IdentifyTable);
 
     // Made last so that, shown, it lies over everything else on the page.
     NotSupportedOverlay = new QWidget(parent);

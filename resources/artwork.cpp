@@ -259,7 +259,6 @@ QImage Background() {
 
     DrawRings(p, QPointF(720, -60), 110, 34, 6, QColor(255, 255, 255, 150));
     DrawRings(p, QPointF(40, 640), 70, 30, 6, QColor(255, 255, 255, 120));
-    DrawRings(p, QPointF(250, 20), 30, 22, 3, QColor(3, 80, 141, 22));
 
     // Logo: mark, name and product line.
     DrawMark(p, QRectF(30, 46, 44, 44));
@@ -324,7 +323,7 @@ QImage HomePicture() {
     QTransform view;
     view.translate(540, 220);
     view.rotate(-10);
-    view.shear(-0.18, 0);
+    view.shear(-0.12, 0);
     view.scale(1.0, 0.72);
     p.setTransform(view);
     const QRectF body(-150, -100, 300, 200);
@@ -473,7 +472,7 @@ QImage ToolButton(const QString &caption, int width, bool locked) {
         p.setPen(QPen(QColor(0xc4, 0xc4, 0xc4), 1));
         p.setBrush(QColor(0xe6, 0xe6, 0xe6));
         p.drawRoundedRect(face, 4, 4);
-        DrawLock(p, QRectF(8, 5.5, 8, 8), QColor(0xa0, 0xa0, 0xa0));
+        DrawLock(p, QRectF(8, 7.4, 8, 8), QColor(0xa0, 0xa0, 0xa0));
         text.setLeft(16);
         p.setPen(QColor(0xa0, 0xa0, 0xa0));
     } else {

@@ -1,1 +1,2 @@
-# Tests of this area; add targets with kw_add_qtest.
+# Main window shell and resource bundle.
+kw_add_qtest(test_shell test_shell.cpp LIBS kw_app LABELS shell)

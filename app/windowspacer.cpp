@@ -1,0 +1,12 @@
+#include "windowspacer.h"
+
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QSpacerItem>
+
+void AddWindowSpacer(QMessageBox &box) {
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid) return;
+    auto *WindowSpacer = new QSpacerItem(200, 80, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    grid->addItem(WindowSpacer, grid->rowCount(), 0, 1, grid->columnCount());
+}
