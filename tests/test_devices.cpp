@@ -250,9 +250,11 @@ private slots:
         FakeDriveBus bus;
         bus.setMountTable("/dev/sdb " + ownMountPoint() + " ext4 rw 0 0\n");
         QVERIFY(spaceOf("/dev/sdb").total != 0);
-        drive_io::SetMountTablePath((bus.dir() + "/missing").toLocal8Bit().constData());
+        const QByteArray missing = (bus.dir() + "/missing").toLocal8Bit();
+        const QByteArray table = bus.mountTablePath().toLocal8Bit();
+        drive_io::SetMountTablePath(missing.constData());
         const Space s = spaceOf("/dev/sdb");
-        drive_io::SetMountTablePath(bus.mountTablePath().toLocal8Bit().constData());
+        drive_io::SetMountTablePath(table.constData());
         QVERIFY(s.total == 0 && s.used == 0 && s.available == 0);
     }
 

@@ -5,7 +5,15 @@
 // A FakeDriveBus owns a short, digit-free temporary directory. Each drive is a
 // regular file in it (so open() and lseek() work on it); the bus installs the
 // drive layer's ioctl hook and redirects the device listing and the mount table
-// to files of its own. One bus per test at a time.
+// to files of its own. One bus per test at a time: the hook is a plain function,
+// so the live bus is process-wide; drives are read under the bus's lock, so two
+// threads may read at once, but program a drive before reading it.
+//
+// Typical use:
+//     FakeDriveBus bus;
+//     bus.addDrive("sda").model("ZPK0512GB").serial("AA01").firmware("S9FM02.1")
+//         .attribute(0xC2, 100, 100, 38).threshold(0x05, 10);
+//     bus.setMountTable(bus.dir() + "/sda1 /mnt ext4 rw 0 0\n");
 #pragma once
 
 #include <QByteArray>
@@ -58,9 +66,9 @@ public:
         BadScsiStatus,      // status byte neither GOOD nor CHECK CONDITION
         HostError,          // host_status non-zero
         DriverStatusExtra,  // driver_status 0x08 with suggestion bits
-        FixedSense,         // DRIVER_SENSE with fixed-format sense (0x70)
-        ShortDescriptor,    // additional length 13 / descriptor length 0x0B
-        QuestionableSense,  // GOOD, driver_status 0, non-zero sense bytes
+        FixedSense,         // DRIVER_SENSE with fixed-format sense (0x70), no data
+        ShortDescriptor,    // CHECK CONDITION, data sent, descriptor lengths below
+        QuestionableSense,  // GOOD, driver_status 0, non-zero sense bytes, data sent
     };
     Fault fault = Fault::None;
     int faultErrno = 0;
