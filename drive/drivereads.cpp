@@ -122,7 +122,7 @@ uint64_t GetSMARTValue(const unsigned char *block, unsigned char id, int offset,
         // outside the block are not read.
         uint64_t value = 0;
         for (int k = 0; k < width && k < 8; ++k) {
-            const int at = entry + offset + k;
+            const int64_t at = int64_t(entry) + offset + k;
             if (at < 0 || at >= kBlockBytes) continue;
             value |= uint64_t(block[at]) << (8 * k);
         }

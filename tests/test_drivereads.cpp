@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <QtTest>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -95,6 +96,7 @@ private slots:
         QTest::newRow("negative width") << 0xC2 << 5 << -1 << Q_UINT64_C(0);
         QTest::newRow("number 0 finds the first empty entry") << 0x00 << 5 << 1 << Q_UINT64_C(0x77);
         QTest::newRow("eight bytes") << 0xF3 << 3 << 8 << Q_UINT64_C(0x0807060504030201);
+        QTest::newRow("offset far past the block") << 0xC2 << INT_MAX << 2 << Q_UINT64_C(0);
     }
     void smartValue() {
         QFETCH(int, id);
