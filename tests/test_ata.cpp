@@ -176,17 +176,59 @@ private slots:
         FakeDriveBus bus;
         OpenDrive open(bus.addDrive());
         ata_tf tf;
-        tf_init(&tf, 0x27, Q_UINT64_C(0x123456789ABC), 0);
+        tf_init(&tf, 0x27, Q_UINT64_C(0x123456789ABC), 0x0102);
+        tf.previous.feature = 0x77;
         QCOMPARE(sg16(open.fd(), 0, 0, &tf, nullptr, 0, 0), 0);
         const auto call = bus.calls().at(0);
         QCOMPARE(call.cdb.toHex(' '),
-                 hex("85 07 20 00 00 00 00 56 BC 34 9A 12 78 40 27 00").toHex(' '));
+                 hex("85 07 20 77 00 01 02 56 BC 34 9A 12 78 40 27 00").toHex(' '));
         QCOMPARE(call.dxferDirection, SG_DXFER_NONE);
         QCOMPARE(call.dxferLen, 0u);
         QCOMPARE(call.packId, int(0x56789ABC));
         QCOMPARE(tf.is_lba48, 1);
         QCOMPARE(tf.status, 0x50);
+        QCOMPARE(tf.previous.feature, 0);
+        QCOMPARE(tf.previous.sector_count, 0x01);
+        QCOMPARE(tf.current.sector_count, 0x02);
         QCOMPARE(tf_to_lba(&tf), Q_UINT64_C(0x123456789ABC));
+    }
+
+    // Protocol, transfer flags and direction for each kind of transfer.
+    void transferKinds_data() {
+        QTest::addColumn<int>("dma");
+        QTest::addColumn<int>("rw");
+        QTest::addColumn<uint>("length");
+        QTest::addColumn<int>("byte1");
+        QTest::addColumn<int>("byte2");
+        QTest::addColumn<int>("direction");
+        QTest::newRow("PIO data-in") << 0 << 0 << 512u << 0x08 << 0x0E << SG_DXFER_FROM_DEV;
+        QTest::newRow("PIO data-out") << 0 << 1 << 512u << 0x0A << 0x06 << SG_DXFER_TO_DEV;
+        QTest::newRow("DMA in") << 1 << 0 << 512u << 0x0C << 0x0E << SG_DXFER_FROM_DEV;
+        QTest::newRow("DMA out") << 1 << 1 << 512u << 0x0C << 0x06 << SG_DXFER_TO_DEV;
+        QTest::newRow("DMA without data") << 1 << 0 << 0u << 0x06 << 0x20 << SG_DXFER_NONE;
+        QTest::newRow("write without data") << 0 << 1 << 0u << 0x06 << 0x20 << SG_DXFER_NONE;
+    }
+    void transferKinds() {
+        QFETCH(int, dma);
+        QFETCH(int, rw);
+        QFETCH(uint, length);
+        QFETCH(int, byte1);
+        QFETCH(int, byte2);
+        QFETCH(int, direction);
+        FakeDriveBus bus;
+        OpenDrive open(bus.addDrive());
+        ata_tf tf;
+        tf_init(&tf, 0xC8, 0, 1);
+        unsigned char data[512];
+        std::memset(data, 0xEE, sizeof data);
+        sg16(open.fd(), rw, dma, &tf, data, length, 0);
+        const auto call = bus.calls().at(0);
+        QCOMPARE(int(static_cast<unsigned char>(call.cdb[1])), byte1);
+        QCOMPARE(int(static_cast<unsigned char>(call.cdb[2])), byte2);
+        QCOMPARE(call.dxferDirection, direction);
+        QCOMPARE(call.dxferLen, length);
+        // Only a read clears the data area first.
+        QCOMPARE(data[0], (length && !rw) ? 0x00 : 0xEE);
     }
 
     // How sg16 judges a completion, one IDENTIFY DEVICE each.

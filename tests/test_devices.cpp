@@ -135,6 +135,9 @@ private slots:
         CapturedStream out(STDOUT_FILENO);
         QCOMPARE(GetTotalLBA((bus.dir() + "/sdz").toLocal8Bit().constData()), Q_INT64_C(-1));
         QCOMPARE(out.text(), QByteArray("device open error\n"));
+        // Opened for writing: a node that only reads, here a directory, is refused too.
+        QCOMPARE(GetTotalLBA(bus.dir().toLocal8Bit().constData()), Q_INT64_C(-1));
+        QCOMPARE(out.text(), QByteArray("device open error\ndevice open error\n"));
     }
 
     void sysPath_data() {

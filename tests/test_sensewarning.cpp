@@ -21,8 +21,9 @@ private slots:
         FakeDrive &drive = bus.addDrive().model("ZPK0512");
         CapturedStream err(STDERR_FILENO);
 
-        // Clean completions first: nothing to say.
-        {
+        // Clean completions first, with and without a status descriptor: nothing to say.
+        for (bool answers : {true, false}) {
+            drive.answersIdentify = answers;
             const int fd = ::open(drive.pathBytes().constData(), O_RDONLY | O_NONBLOCK);
             drive_cmd_args args{};
             args.header[0] = ata::kCmdIdentifyDevice;
@@ -31,6 +32,7 @@ private slots:
             ::close(fd);
             QCOMPARE(err.text(), QByteArray());
         }
+        drive.answersIdentify = true;
 
         drive.fault = FakeDrive::Fault::QuestionableSense;
         constexpr int kRounds = 200;
