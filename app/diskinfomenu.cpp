@@ -216,14 +216,20 @@ void DiskInfoMenu::BuildSpaceBlock(QWidget *page) {
         label->setAlignment(Qt::AlignRight | Qt::AlignBottom);
         label->resize(84, legendLabel->height() + 1);
         label->move(Right(legendLabel), legendLabel->y());
-        QLabel *unit = Styled(page, "GB", Regular(9), kCaptionColour);
-        unit->resize(21, legendLabel->height());
-        unit->move(Right(label), label->y());
         return label;
     };
     FreeSpaceLabel = figure("17", freeLegend);
     UsedSpaceLabel = figure("112383.17", usedLegend);
     TotalSpaceLabel = figure("112383.17", totalLegend);
+
+    // The units follow the three figures, each as high as its legend.
+    const QLabel *legends[] = {freeLegend, usedLegend, totalLegend};
+    const QLabel *figures[] = {FreeSpaceLabel, UsedSpaceLabel, TotalSpaceLabel};
+    for (int i = 0; i < 3; ++i) {
+        QLabel *unit = Styled(page, "GB", Regular(9), kCaptionColour);
+        unit->resize(21, legends[i]->height());
+        unit->move(Right(figures[i]), figures[i]->y());
+    }
 }
 
 void DiskInfoMenu::Refresh(const QString &path, int flag) {

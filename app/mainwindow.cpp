@@ -52,7 +52,8 @@ void SetBrushAllGroups(QPalette &palette, QPalette::ColorRole role, const QBrush
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), FormUi(new Ui_MainWindow) {
+// The window is always top-level: the base gets no parent, whatever the caller passes.
+MainWindow::MainWindow(QWidget *) : QMainWindow(nullptr), FormUi(new Ui_MainWindow) {
     FormUi->setupUi(this);
     setWindowIcon(QIcon(":/image/image/tandel.ico"));
     setWindowFlags(Qt::CustomizeWindowHint);

@@ -675,6 +675,17 @@ void DiskInfoMenuTest::layoutAndScreenshot() {
     }
     QCOMPARE(menu.CurrentPartition, d.path() + "1");
 
+    // The three figures are made before their three "GB" units.
+    QList<QLabel *> made;
+    for (QObject *o : page.container.children())
+        if (auto *l = qobject_cast<QLabel *>(o))
+            if (l == menu.FreeSpaceLabel || l == menu.UsedSpaceLabel || l == menu.TotalSpaceLabel ||
+                l->text() == "GB")
+                made << l;
+    QCOMPARE(made.size(), 6);
+    QCOMPARE(made.mid(0, 3),
+             (QList<QLabel *>{menu.FreeSpaceLabel, menu.UsedSpaceLabel, menu.TotalSpaceLabel}));
+
     const QByteArray out = qgetenv("KW_SCREENSHOT");
     if (!out.isEmpty()) QVERIFY(page.container.grab().save(QString::fromLocal8Bit(out)));
 }

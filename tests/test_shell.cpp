@@ -104,6 +104,16 @@ private slots:
             QCOMPARE(qAlpha(shot.pixel(corner)), 0);
     }
 
+    // The window ignores a parent it is given: it stays a frameless top-level window.
+    void staysTopLevelWithAParent() {
+        QWidget owner;
+        MainWindow child(&owner);
+        QCOMPARE(child.parentWidget(), static_cast<QWidget *>(nullptr));
+        QVERIFY(child.isWindow());
+        QCOMPARE(child.windowFlags() & ~Qt::WindowType_Mask,
+                 Qt::WindowFlags(Qt::CustomizeWindowHint));
+    }
+
     void buttons_data() {
         QTest::addColumn<QString>("normal");
         QTest::addColumn<QString>("hover");
