@@ -26,8 +26,8 @@ constexpr int kNameColumnWidth = 180, kValueColumnWidth = 492;
 constexpr int kMotherboardRow = 0, kBiosRow = 1;
 constexpr int kFirstDriveRow = kMachineRows;
 
-const char *const kRowNames[kMachineRows] = {"Motherboard", "BIOS",           "Processor",
-                                             "OS",          "Physical memory", "SATA Driver"};
+const char *const kRowNames[kMachineRows] = {"Motherboard",     "BIOS",       "Processor", "OS",
+                                             "Physical memory", "SATA Driver"};
 
 QTableWidgetItem *Cell(const QString &text) {
     return new QTableWidgetItem(text);

@@ -30,12 +30,12 @@ private slots:
     void outputText_data() {
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<QString>("text");
-        QTest::newRow("newline kept") << QByteArray("ASUSTeK COMPUTER INC.\n")
-                                      << "ASUSTeK COMPUTER INC.\n";
+        QTest::newRow("newline kept")
+            << QByteArray("ASUSTeK COMPUTER INC.\n") << "ASUSTeK COMPUTER INC.\n";
         QTest::newRow("cut at zero byte") << QByteArray("Default\0string\n", 15) << "Default";
         QTest::newRow("zero byte first") << QByteArray("\0abc", 4) << "";
-        QTest::newRow("UTF-8") << QByteArray("Gigabyte \xc3\x9c" "ber\n")
-                               << QString::fromUtf8("Gigabyte \xc3\x9c" "ber\n");
+        QTest::newRow("UTF-8") << QByteArray("Gigabyte \303\234ber\n")
+                               << QString("Gigabyte ") + QChar(0xDC) + "ber\n";
         QTest::newRow("nothing") << QByteArray() << "";
     }
     void outputText() {
@@ -79,13 +79,15 @@ private slots:
         QTest::addColumn<QString>("listing");
         QTest::addColumn<QString>("text");
         QTest::newRow("one model") << kOneProcessor << "AMD Ryzen 5 3600 6-Core Processor";
-        QTest::newRow("two models")
-            << kTwoProcessors
-            << "Intel(R) Xeon(R) CPU E5-2620 v4 @ 2.10GHz\n"
-               "model name\t: Intel(R) Xeon(R) CPU E5-2630 v4 @ 2.20GHz";
-        QTest::newRow("cut short, no newline") << "model name\t: AMD Ryz" << "AMD Ryz";
-        QTest::newRow("no listing") << "" << "";
-        QTest::newRow("shorter than the label") << "model n" << "";
+        QTest::newRow("two models") << kTwoProcessors
+                                    << "Intel(R) Xeon(R) CPU E5-2620 v4 @ 2.10GHz\n"
+                                       "model name\t: Intel(R) Xeon(R) CPU E5-2630 v4 @ 2.20GHz";
+        QTest::newRow("cut short, no newline") << "model name\t: AMD Ryz"
+                                               << "AMD Ryz";
+        QTest::newRow("no listing") << ""
+                                    << "";
+        QTest::newRow("shorter than the label") << "model n"
+                                                << "";
     }
     void processor() {
         QFETCH(QString, listing);
@@ -97,17 +99,33 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("free");
         QTest::addColumn<QString>("text");
-        QTest::newRow("16 GB machine") << "16336784\n" << "9816104\n" << "15953 MB / 6367 MB";
-        QTest::newRow("truncated, not rounded") << "2047\n" << "1\n" << "1 MB / 1 MB";
-        QTest::newRow("white space around") << "  2048 \n" << "\t1024\n" << "2 MB / 1 MB";
-        QTest::newRow("no figures") << "" << "" << "0 MB / 0 MB";
-        QTest::newRow("not numbers") << "abc\n" << "12kB\n" << "0 MB / 0 MB";
-        QTest::newRow("free above total") << "1024\n" << "4096\n" << "1 MB / -3 MB";
-        QTest::newRow("toward zero") << "0\n" << "1023\n" << "0 MB / 0 MB";
-        QTest::newRow("extreme figures")
-            << "9223372036854775807" << "-9223372036854775808"
-            << "9007199254740991 MB / 18014398509481983 MB";
-        QTest::newRow("past 64 bits") << "99999999999999999999" << "0" << "0 MB / 0 MB";
+        QTest::newRow("16 GB machine") << "16336784\n"
+                                       << "9816104\n"
+                                       << "15953 MB / 6367 MB";
+        QTest::newRow("truncated, not rounded") << "2047\n"
+                                                << "1\n"
+                                                << "1 MB / 1 MB";
+        QTest::newRow("white space around") << "  2048 \n"
+                                            << "\t1024\n"
+                                            << "2 MB / 1 MB";
+        QTest::newRow("no figures") << ""
+                                    << ""
+                                    << "0 MB / 0 MB";
+        QTest::newRow("not numbers") << "abc\n"
+                                     << "12kB\n"
+                                     << "0 MB / 0 MB";
+        QTest::newRow("free above total") << "1024\n"
+                                          << "4096\n"
+                                          << "1 MB / -3 MB";
+        QTest::newRow("toward zero") << "0\n"
+                                     << "1023\n"
+                                     << "0 MB / 0 MB";
+        QTest::newRow("extreme figures") << "9223372036854775807"
+                                         << "-9223372036854775808"
+                                         << "9007199254740991 MB / 18014398509481983 MB";
+        QTest::newRow("past 64 bits") << "99999999999999999999"
+                                      << "0"
+                                      << "0 MB / 0 MB";
     }
     void memory() {
         QFETCH(QString, total);
@@ -122,14 +140,17 @@ private slots:
         QTest::newRow("first of two")
             << kPciListing << "Intel Corporation Cannon Lake PCH SATA AHCI Controller (rev 10)";
         QTest::newRow("last line without newline")
-            << "00:1f.2 SATA controller: Virtual AHCI (rev 02)" << "Virtual AHCI (rev 02)";
-        QTest::newRow("nothing after the marker") << "00:1f.2 SATA controller: \n" << "";
+            << "00:1f.2 SATA controller: Virtual AHCI (rev 02)"
+            << "Virtual AHCI (rev 02)";
+        QTest::newRow("nothing after the marker") << "00:1f.2 SATA controller: \n"
+                                                  << "";
         // Without the marker there is nothing to show, not a cut of some other line.
         QTest::newRow("no SATA controller")
             << "00:00.0 Host bridge: Intel Corporation Device 0d57\n"
                "00:01.1 IDE interface: Intel Corporation 82371SB PIIX3 IDE [Natoma/Triton II]\n"
             << "";
-        QTest::newRow("no listing") << "" << "";
+        QTest::newRow("no listing") << ""
+                                    << "";
     }
     void sataController() {
         QFETCH(QString, listing);
@@ -139,8 +160,15 @@ private slots:
 
     void rowsInOrder() {
         QStringList outputs;
-        outputs << "Board Maker\n" << "Board\n" << "1.0\n" << "BIOS Maker\n" << "2.3\n"
-                << "01/15/2019\n" << kOneProcessor << "2048\n" << "1024\n" << kPciListing;
+        outputs << "Board Maker\n"
+                << "Board\n"
+                << "1.0\n"
+                << "BIOS Maker\n"
+                << "2.3\n"
+                << "01/15/2019\n"
+                << kOneProcessor << "2048\n"
+                << "1024\n"
+                << kPciListing;
         QCOMPARE(outputs.size(), int(kMachineCommandCount));
         const QStringList rows = MachineRowValues(outputs, "Debian GNU/Linux 12 (bookworm)");
         QCOMPARE(rows, (QStringList{

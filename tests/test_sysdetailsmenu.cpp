@@ -1,5 +1,7 @@
 // The system-details page: layout, machine rows from stand-in commands and from
 // the real ones, commands that hang or cannot be killed, and the drive rows.
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
@@ -277,6 +279,9 @@ private slots:
     // One that even the kill cannot end (stuck in the kernel) is left behind after a
     // short wait; the later commands run on, and it is reaped once it does end.
     void unkillableCommand() {
+        // The stand-in traces itself, which Yama's stricter modes forbid.
+        const int scope = ReadFile("/proc/sys/kernel/yama/ptrace_scope").trimmed().toInt();
+        if (scope == 3 || (scope == 2 && geteuid() != 0)) QSKIP("ptrace is not allowed here");
         CommandRunner::SetFinishTimeout(300);
         StandIns standIns;
         standIns.fullMachine().ends("cpuinfo", "stuck");
@@ -386,8 +391,7 @@ private slots:
         drive.identify.bytes[2 * 27 + 7] = 0;  // the model's 7th character
         page.menu->Refrash();
         QCOMPARE(page.cell(6, 1), QStringLiteral("ZPK051"));
-        QCOMPARE(page.cell(6, 1),
-                 page.menu->PrintIdentify(drive.identify.bytes + 2 * 27, 20));
+        QCOMPARE(page.cell(6, 1), page.menu->PrintIdentify(drive.identify.bytes + 2 * 27, 20));
     }
 };
 
