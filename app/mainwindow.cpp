@@ -141,8 +141,6 @@ MainWindow::~MainWindow() {
     delete FormUi;
 }
 
-void MainWindow::HideWidget() {}
-
 void MainWindow::mousePressEvent(QMouseEvent *event) {
     MouseOffsetX = event->pos().x();
     MouseOffsetY = event->pos().y();
@@ -172,22 +170,3 @@ void MainWindow::SelectInformation() {
     QFile::copy(":/1.pdf", target);  // never overwrites an existing copy
     QDesktopServices::openUrl(QUrl(target));
 }
-
-// Page switching and the page operations come with the pages.
-void MainWindow::SelectHome() {}
-void MainWindow::SelectDiskInfo() {}
-void MainWindow::SelectHealth() {}
-void MainWindow::SelectSMART() {}
-void MainWindow::SelectTools() {}
-void MainWindow::SelectSysDetails() {}
-void MainWindow::PartitionTables(int) {}
-void MainWindow::DeviceChang(int) {}
-void MainWindow::ToolsEdit() {}
-void MainWindow::ToolsSave() {}
-void MainWindow::ToolsFahSelect() {}
-void MainWindow::ToolsCelsiusSelect() {}
-void MainWindow::ToolsEraseStart() {}
-void MainWindow::SendMail() {}
-void MainWindow::HealthFile() {}
-void MainWindow::HealthCeck(bool) {}
-void MainWindow::readTables(int) {}

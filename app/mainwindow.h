@@ -3,6 +3,8 @@
 
 #include <QMainWindow>
 
+#include "healthrecoder.h"
+
 class CustomButton;
 class Ui_MainWindow;
 class QMouseEvent;
@@ -29,6 +31,8 @@ public:
     ~MainWindow() override;
 
     void HideWidget();
+    // Hands the recorder what the pages show now.
+    void SyncRecorder();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -76,4 +80,5 @@ private:
     QWidget *SMARTWidget;
     QWidget *ToolsWidget;
     QWidget *SysDetailsWidget;
+    HealthRecoder Recorder;
 };

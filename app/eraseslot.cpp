@@ -1,0 +1,4 @@
+// The secure erase button.
+#include "mainwindow.h"
+
+void MainWindow::ToolsEraseStart() {}

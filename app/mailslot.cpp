@@ -1,0 +1,4 @@
+// The test mail button.
+#include "mainwindow.h"
+
+void MainWindow::SendMail() {}

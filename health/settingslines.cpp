@@ -1,0 +1,30 @@
+#include "settingslines.h"
+
+#include <QStringList>
+
+QVector<SettingsLine> ParseSettingsLines(const QByteArray &content) {
+    static const QString kSeparator = QStringLiteral("= ");
+    QVector<SettingsLine> lines;
+    QByteArray text = content;
+    text.replace('\r', QByteArray());
+    for (const QString &line : QString::fromLocal8Bit(text).split('\n')) {
+        SettingsLine parsed;
+        if (line == QLatin1String("1") || line == QLatin1String("0")) {
+            parsed.isSwitch = true;
+            parsed.switchOn = line == QLatin1String("1");
+        } else {
+            const int at = line.indexOf(kSeparator);
+            if (at < 0) continue;
+            parsed.key = line.left(at);
+            parsed.value = line.mid(at + kSeparator.size());
+        }
+        lines.append(parsed);
+    }
+    return lines;
+}
+
+QByteArray SettingsKeyLine(const QString &key, const QString &value) {
+    QString flat = value;
+    flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return (key + "= " + flat + '\n').toLocal8Bit();
+}
