@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -66,11 +67,14 @@ QString FahrenheitText(uint64_t celsius) {
 QLabel *TemperatureLabel(QWidget *page, const QString &placeholder, const QFont &font,
                          QString (*reading)(uint64_t)) {
     QLabel *label = BottomLabel(page, placeholder, font, 46);
-    int width = label->width();
+    const QFontMetrics metrics(label->font());
+    QString widest;
     for (uint64_t celsius = 0; celsius <= kMaxCelsius; ++celsius) {
-        label->setText(reading(celsius));
-        width = qMax(width, label->sizeHint().width());
+        const QString text = reading(celsius);
+        if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest)) widest = text;
     }
+    label->setText(widest);
+    const int width = qMax(label->width(), label->sizeHint().width());
     label->setText(placeholder);
     label->resize(width, label->height());
     label->setAlignment(Qt::AlignRight | Qt::AlignBottom);
