@@ -9,8 +9,9 @@ namespace {
 
 // Edit and Save images for the state, then the lock itself.
 void SetToolsLocked(bool locked) {
-    gTools->EditButton->setIcon(QIcon(QPixmap(locked ? ":/image/image/Tools/button_edit.png"
-                                                     : ":/image/image/Tools/button_edit_invalid.png")));
+    gTools->EditButton->setIcon(
+        QIcon(QPixmap(locked ? ":/image/image/Tools/button_edit.png"
+                             : ":/image/image/Tools/button_edit_invalid.png")));
     gTools->SaveButton->setIcon(QIcon(QPixmap(locked ? ":/image/image/Tools/button_save_invalid.png"
                                                      : ":/image/image/Tools/button_save.png")));
     gTools->Lock(locked);

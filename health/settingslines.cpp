@@ -24,7 +24,8 @@ QVector<SettingsLine> ParseSettingsLines(const QByteArray &content) {
 }
 
 QString SingleLine(QString text) {
-    return text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 QByteArray SettingsKeyLine(const QString &key, const QString &value) {

@@ -58,24 +58,24 @@ void Trace(const char *prefix, const char *data, size_t size) {
 int TraceCallback(CURL *, curl_infotype type, char *data, size_t size, void *userdata) {
     auto *state = static_cast<TraceState *>(userdata);
     switch (type) {
-    case CURLINFO_TEXT:
-        Trace("* ", data, size);
-        break;
-    case CURLINFO_HEADER_OUT:
-        if (StartsWithNoCase(data, size, "AUTH ")) {
-            state->inAuthentication = true;
-            std::fputs("* (authentication exchange not shown)\n", stderr);
-        }
-        if (!state->inAuthentication) Trace("> ", data, size);
-        break;
-    case CURLINFO_HEADER_IN:
-        // A challenge continues the exchange; any other reply ends it.
-        if (state->inAuthentication && StartsWithNoCase(data, size, "334")) break;
-        state->inAuthentication = false;
-        Trace("< ", data, size);
-        break;
-    default:  // message and TLS bytes: left out, as libcurl's own trace does
-        break;
+        case CURLINFO_TEXT:
+            Trace("* ", data, size);
+            break;
+        case CURLINFO_HEADER_OUT:
+            if (StartsWithNoCase(data, size, "AUTH ")) {
+                state->inAuthentication = true;
+                std::fputs("* (authentication exchange not shown)\n", stderr);
+            }
+            if (!state->inAuthentication) Trace("> ", data, size);
+            break;
+        case CURLINFO_HEADER_IN:
+            // A challenge continues the exchange; any other reply ends it.
+            if (state->inAuthentication && StartsWithNoCase(data, size, "334")) break;
+            state->inAuthentication = false;
+            Trace("< ", data, size);
+            break;
+        default:  // message and TLS bytes: left out, as libcurl's own trace does
+            break;
     }
     return 0;
 }
@@ -112,9 +112,9 @@ void SetPayloadAddresses(const QString &to, const QString &from) {
 }
 
 bool IsMailServerAddress(const QString &host, const QString &port) {
-    static const QRegularExpression kScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
-    static const QRegularExpression kServer(QStringLiteral("^[^/?#\\\\\\s\\x00-\\x1f\\x7f]*$"));
-    static const QRegularExpression kPort(QStringLiteral("^[0-9]*$"));
+    static const QRegularExpression kScheme(QStringLiteral("\\A([A-Za-z][A-Za-z0-9+.-]*)://"));
+    static const QRegularExpression kServer(QStringLiteral("\\A[^/?#\\\\\\s\\x00-\\x1f\\x7f]*\\z"));
+    static const QRegularExpression kPort(QStringLiteral("\\A[0-9]*\\z"));
     QString server = host;
     const QRegularExpressionMatch scheme = kScheme.match(host);
     if (scheme.hasMatch()) {
@@ -133,9 +133,10 @@ MailResult SendTestMail(const MailAccount &account) {
     const std::unique_ptr<CURL, CurlHandleDeleter> curl(curl_easy_init());
     if (!curl) return MailResult::NoHandle;
     if (!IsMailServerAddress(account.host, account.port)) {
-        std::fputs("Test mail not sent: the host must be a server name, optionally led by "
-                   "smtp:// or smtps://, and the port a number\n",
-                   stderr);
+        std::fputs(
+            "Test mail not sent: the host must be a server name, optionally led by "
+            "smtp:// or smtps://, and the port a number\n",
+            stderr);
         return MailResult::Refused;
     }
 

@@ -100,7 +100,8 @@ QCheckBox *Switch(QWidget *parent, int x, int y) {
 // the overlay, so it holds however the overlay is shown.
 class KeyboardCover : public QObject {
 public:
-    KeyboardCover(QWidget *overlay, QWidget *page) : QObject(overlay), overlay_(overlay), page_(page) {
+    KeyboardCover(QWidget *overlay, QWidget *page)
+        : QObject(overlay), overlay_(overlay), page_(page) {
         overlay->installEventFilter(this);
     }
 
@@ -145,63 +146,65 @@ ToolsMenu::ToolsMenu(QWidget *parent) {
 
 void ToolsMenu::BuildSettingsArea(QWidget *page) {
     const QLabel *alertIcon = Picture(page, ":/image/image/Tools/icon_alert.png", 64, 28);
-    const QLabel *alert = Caption(this, page, QStringLiteral("Alert"),
-                                  QFont(QStringLiteral("Arial Bold"), 14, 15), kNoticeColor,
-                                  Right(alertIcon) + 7, 25);
-    QLabel *explanation = Caption(
-        this, page,
-        QStringLiteral("Tandel Kestrelwatch sends appointed emails an alart\n"
-                       "once the disk figuers reach the set paramelers"),
-        QFont(QStringLiteral("Arial Regular"), 6, 15), kCaptionGrey, Right(alert) + 20, 28);
+    const QLabel *alert =
+        Caption(this, page, QStringLiteral("Alert"), QFont(QStringLiteral("Arial Bold"), 14, 15),
+                kNoticeColor, Right(alertIcon) + 7, 25);
+    QLabel *explanation =
+        Caption(this, page,
+                QStringLiteral("Tandel Kestrelwatch sends appointed emails an alart\n"
+                               "once the disk figuers reach the set paramelers"),
+                QFont(QStringLiteral("Arial Regular"), 6, 15), kCaptionGrey, Right(alert) + 20, 28);
     explanation->setFixedWidth(kExplanationWidth);
 
-    // Left column: the alert limits.
+    // Left column: the alert limits. A grey caption or an edit follows the widget
+    // before it on the same row.
+    auto greyAfter = [&](const QString &text, const QWidget *before, int gap) {
+        return Caption(this, page, text, BoldFont(), kCaptionGrey, Right(before) + gap, before->y(),
+                       kRowHeight);
+    };
+    auto editAfter = [&](const QWidget *before, int gap) {
+        return Field(page, kLimitEditWidth, Right(before) + gap, before->y(), true);
+    };
     const QLabel *temperature = Caption(this, page, QStringLiteral("Temperature"), BoldFont(),
                                         kBlack, kLeftColumn, Bottom(alertIcon) + 29, kRowHeight);
-    const QFont temperatureFont = temperature->font();
-    const QPixmap unitImage(QStringLiteral(":/image/image/Tools/temp_c_off.png"));
-    CelsiusButton = ImageButton(page, ":/image/image/Tools/temp_c_on.png", Right(temperature) + 12,
-                                temperature->y() + 3);
-    CelsiusButton->setFlat(true);
-    CelsiusButton->setFixedSize(unitImage.size());
-    CelsiusButton->setIconSize(unitImage.size());
-    FahrenheitButton = ImageButton(page, ":/image/image/Tools/temp_f_off.png",
-                                   Right(CelsiusButton) + 7, CelsiusButton->y());
-    FahrenheitButton->setFlat(true);
-    FahrenheitButton->setFixedSize(unitImage.size());
-    FahrenheitButton->setIconSize(unitImage.size());
+    // A row caption under the one before, in Temperature's font.
+    auto rowCaption = [&](const QString &text, const QWidget *above) {
+        return Caption(this, page, text, temperature->font(), kBlack, kLeftColumn,
+                       Bottom(above) + 18, kRowHeight);
+    };
+    // Both unit buttons take the size of the "off" image.
+    const QSize unitSize = QPixmap(QStringLiteral(":/image/image/Tools/temp_c_off.png")).size();
+    auto unitButton = [&](const char *image, int x, int y) {
+        QPushButton *button = ImageButton(page, image, x, y);
+        button->setFlat(true);
+        button->setFixedSize(unitSize);
+        button->setIconSize(unitSize);
+        return button;
+    };
+    CelsiusButton = unitButton(":/image/image/Tools/temp_c_on.png", Right(temperature) + 12,
+                               temperature->y() + 3);
+    FahrenheitButton = unitButton(":/image/image/Tools/temp_f_off.png", Right(CelsiusButton) + 7,
+                                  CelsiusButton->y());
     const QLabel *above = Caption(this, page, QStringLiteral("Above"), BoldFont(), kCaptionGrey,
                                   Right(FahrenheitButton) + 12, temperature->y(), kRowHeight);
-    AboveEdit = Field(page, kLimitEditWidth, Right(above) + 5, temperature->y(), true);
-    const QLabel *under = Caption(this, page, QStringLiteral("Under"), BoldFont(), kCaptionGrey,
-                                  Right(AboveEdit) + 12, temperature->y(), kRowHeight);
-    UnderEdit = Field(page, kLimitEditWidth, Right(under) + 5, temperature->y(), true);
+    AboveEdit = editAfter(above, 5);
+    UnderEdit = editAfter(greyAfter(QStringLiteral("Under"), AboveEdit, 12), 5);
 
-    const QLabel *capacity = Caption(this, page, QStringLiteral("Capacity"), temperatureFont, kBlack,
-                                     kLeftColumn, Bottom(temperature) + 18, kRowHeight);
-    CapacityEdit = Field(page, kLimitEditWidth, Right(capacity) + 12, capacity->y(), true);
-    Caption(this, page, QStringLiteral("GB"), BoldFont(), kCaptionGrey, Right(CapacityEdit) + 5,
-            capacity->y(), kRowHeight);
+    const QLabel *capacity = rowCaption(QStringLiteral("Capacity"), temperature);
+    CapacityEdit = editAfter(capacity, 12);
+    greyAfter(QStringLiteral("GB"), CapacityEdit, 5);
 
-    const QLabel *health = Caption(this, page, QStringLiteral("Health Status"), temperatureFont,
-                                   kBlack, kLeftColumn, Bottom(capacity) + 18, kRowHeight);
-    HealthEdit = Field(page, kLimitEditWidth, Right(health) + 12, health->y(), true);
-    Caption(this, page, QStringLiteral("%"), BoldFont(), kCaptionGrey, Right(HealthEdit) + 5,
-            health->y(), kRowHeight);
+    const QLabel *health = rowCaption(QStringLiteral("Health Status"), capacity);
+    HealthEdit = editAfter(health, 12);
+    greyAfter(QStringLiteral("%"), HealthEdit, 5);
 
-    const QLabel *lifespan = Caption(this, page, QStringLiteral("Lifespan Estimation"),
-                                     temperatureFont, kBlack, kLeftColumn, Bottom(health) + 18,
-                                     kRowHeight);
-    LifeYearEdit = Field(page, kLimitEditWidth, Right(lifespan) + 12, lifespan->y(), true);
-    const QLabel *years = Caption(this, page, QStringLiteral("Years"), BoldFont(), kCaptionGrey,
-                                  Right(LifeYearEdit) + 5, lifespan->y(), kRowHeight);
-    LifeDayEdit = Field(page, kLimitEditWidth, Right(years) + 12, lifespan->y(), true);
-    Caption(this, page, QStringLiteral("Days"), BoldFont(), kCaptionGrey, Right(LifeDayEdit) + 5,
-            lifespan->y(), kRowHeight);
+    const QLabel *lifespan = rowCaption(QStringLiteral("Lifespan Estimation"), health);
+    LifeYearEdit = editAfter(lifespan, 12);
+    LifeDayEdit = editAfter(greyAfter(QStringLiteral("Years"), LifeYearEdit, 5), 12);
+    greyAfter(QStringLiteral("Days"), LifeDayEdit, 5);
 
-    const QLabel *refresh = Caption(this, page, QStringLiteral("Refresh by"), temperatureFont,
-                                    kBlack, kLeftColumn, Bottom(lifespan) + 18, kRowHeight);
-    RefreshEdit = Field(page, kLimitEditWidth, Right(refresh) + 12, refresh->y(), true);
+    const QLabel *refresh = rowCaption(QStringLiteral("Refresh by"), lifespan);
+    RefreshEdit = editAfter(refresh, 12);
     RefreshUnitCombo = new QComboBox(page);
     RefreshUnitCombo->addItems(
         {QStringLiteral("Day"), QStringLiteral("Month"), QStringLiteral("Year")});
@@ -212,9 +215,9 @@ void ToolsMenu::BuildSettingsArea(QWidget *page) {
     // Right column: the switch, Edit and Save, and the mail account.
     const int switchX = explanation->x() + kExplanationWidth + 35;
     EnableAlertBox = Switch(page, switchX, 28);
-    const QLabel *enable = Caption(this, page, QStringLiteral("Enable Alert Function"),
-                                   temperatureFont, kBlack, Right(EnableAlertBox) + 8,
-                                   EnableAlertBox->y(), kRowHeight);
+    const QLabel *enable =
+        Caption(this, page, QStringLiteral("Enable Alert Function"), temperature->font(), kBlack,
+                Right(EnableAlertBox) + 8, EnableAlertBox->y(), kRowHeight);
     EditButton = ImageButton(page, ":/image/image/Tools/button_edit.png", Right(enable) + 30,
                              EnableAlertBox->y());
     SaveButton = ImageButton(page, ":/image/image/Tools/button_save_invalid.png",
@@ -247,8 +250,8 @@ void ToolsMenu::BuildSettingsArea(QWidget *page) {
             port->y() + 3);
     const QLabel *id = accountCaption(QStringLiteral("ID"), port->x(), Bottom(port) + 10);
     IDEdit = Field(page, 100, Right(id) + 9, id->y(), false);
-    const QLabel *password = Caption(this, page, QStringLiteral("Password"), fromFont,
-                                     kCaptionGrey, Right(IDEdit) + 16, id->y(), kRowHeight);
+    const QLabel *password = Caption(this, page, QStringLiteral("Password"), fromFont, kCaptionGrey,
+                                     Right(IDEdit) + 16, id->y(), kRowHeight);
     PasswordEdit = Field(page, 85, Right(password) + 9, id->y(), false);
     PasswordEdit->setEchoMode(QLineEdit::Password);
     // Its right edge lines up with Save's.
@@ -281,14 +284,13 @@ void ToolsMenu::BuildErasePanel(QWidget *page) {
     ErasePercentLabel = Caption(this, panel, QStringLiteral("100"),
                                 QFont(QStringLiteral("Arial Regular"), 14, 15), kWhite, 0, 0);
     ErasePercentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ErasePercentLabel->move(EraseProgressBar->x() + EraseProgressBar->width() / 2 -
-                                ErasePercentLabel->width(),
-                            0);
+    ErasePercentLabel->move(
+        EraseProgressBar->x() + EraseProgressBar->width() / 2 - ErasePercentLabel->width(), 0);
     Caption(this, panel, QStringLiteral("%"), QFont(QStringLiteral("Arial Regular"), 8, 15), kWhite,
             Right(ErasePercentLabel) + 6, 10);
 
-    EraseStartButton =
-        ImageButton(panel, ":/image/image/Tools/button_start.png", Right(EraseProgressBar) + 28, 25);
+    EraseStartButton = ImageButton(panel, ":/image/image/Tools/button_start.png",
+                                   Right(EraseProgressBar) + 28, 25);
 
     const QLabel *warning = Caption(this, panel, QStringLiteral("Warning"),
                                     QFont(QStringLiteral("Arial Regular"), 10, 75), "#CD0000",
@@ -324,11 +326,11 @@ void ToolsMenu::SetWordFont(QLabel *label, QFont font, QColor color) {
 
 void ToolsMenu::Lock(bool locked) {
     EditButton->setEnabled(locked);
-    QWidget *const lockSet[] = {SaveButton,   EnableAlertBox,   CelsiusButton, FahrenheitButton,
-                                AboveEdit,    UnderEdit,        CapacityEdit,  HealthEdit,
-                                LifeYearEdit, LifeDayEdit,      RefreshEdit,   RefreshUnitCombo,
-                                FromEdit,     ToEdit,           HostEdit,      PortEdit,
-                                SMTPSBox,     IDEdit,           PasswordEdit,  TestMailButton};
+    QWidget *const lockSet[] = {SaveButton,   EnableAlertBox, CelsiusButton, FahrenheitButton,
+                                AboveEdit,    UnderEdit,      CapacityEdit,  HealthEdit,
+                                LifeYearEdit, LifeDayEdit,    RefreshEdit,   RefreshUnitCombo,
+                                FromEdit,     ToEdit,         HostEdit,      PortEdit,
+                                SMTPSBox,     IDEdit,         PasswordEdit,  TestMailButton};
     for (QWidget *w : lockSet) w->setEnabled(!locked);
 }
 
@@ -424,14 +426,14 @@ void ToolsMenu::SendMeail(bool) {
     account.password = PasswordEdit->text();
     account.requireTls = SMTPSBox->isChecked();
     switch (SendTestMail(account)) {
-    case MailResult::NoHandle:
-        return;
-    case MailResult::Sent:
-        ShowAlertBox(QStringLiteral("Send mail success"), QStringLiteral("Alert"));
-        return;
-    case MailResult::Refused:
-    case MailResult::Failed:
-        ShowAlertBox(QStringLiteral("Send mail Fail"), QStringLiteral("Alert"));
-        return;
+        case MailResult::NoHandle:
+            return;
+        case MailResult::Sent:
+            ShowAlertBox(QStringLiteral("Send mail success"), QStringLiteral("Alert"));
+            return;
+        case MailResult::Refused:
+        case MailResult::Failed:
+            ShowAlertBox(QStringLiteral("Send mail Fail"), QStringLiteral("Alert"));
+            return;
     }
 }

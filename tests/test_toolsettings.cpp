@@ -13,29 +13,20 @@
 
 namespace {
 
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QString ToolsIniName(const QString &model, const QString &serial) {
-    return "./" + model.leftJustified(40) + "_" + serial.leftJustified(20) + "_tools.ini";
-}
-
 // Every field of the page by its settings key, for filling and comparing.
 QList<QPair<const char *, QLineEdit *>> Fields(const ToolsMenu &m) {
-    return {{"AboveValue", m.AboveEdit},     {"UnderValue", m.UnderEdit},
-            {"CapacityValue", m.CapacityEdit}, {"HealthValue", m.HealthEdit},
-            {"Life_YearValue", m.LifeYearEdit}, {"Life_DayValue", m.LifeDayEdit},
-            {"RefreshValue", m.RefreshEdit}, {"FromValue", m.FromEdit},
-            {"ToValue", m.ToEdit},           {"HostValue", m.HostEdit},
-            {"PortValue", m.PortEdit},       {"IDValue", m.IDEdit},
+    return {{"AboveValue", m.AboveEdit},
+            {"UnderValue", m.UnderEdit},
+            {"CapacityValue", m.CapacityEdit},
+            {"HealthValue", m.HealthEdit},
+            {"Life_YearValue", m.LifeYearEdit},
+            {"Life_DayValue", m.LifeDayEdit},
+            {"RefreshValue", m.RefreshEdit},
+            {"FromValue", m.FromEdit},
+            {"ToValue", m.ToEdit},
+            {"HostValue", m.HostEdit},
+            {"PortValue", m.PortEdit},
+            {"IDValue", m.IDEdit},
             {"PasswordValue", m.PasswordEdit}};
 }
 
@@ -95,6 +86,7 @@ private slots:
         QTest::addColumn<bool>("alert");
         QTest::addColumn<QString>("password");
         // The page shows above "50", host "old", SMTPS ticked, alert clear, password "pw".
+        // clang-format off
         QTest::newRow("no blank after =") << QByteArray("AboveValue=70\n") << "50" << "old" << true << false << "pw";
         QTest::newRow("value holding = ") << QByteArray("AboveValue= 70 = 80\n") << "70 = 80" << "old" << true << false << "pw";
         QTest::newRow("lower-case key") << QByteArray("abovevalue= 70\n") << "50" << "old" << true << false << "pw";
@@ -111,6 +103,7 @@ private slots:
         QTest::newRow("PasswordValue") << QByteArray("PasswordValue= typed once\n") << "50" << "old" << true << false << "typed once";
         QTest::newRow("CRLF") << QByteArray("1\r\nAboveValue= 70\r\nHostValue= h\r\n") << "70" << "h" << true << true << "pw";
         QTest::newRow("no last line feed") << QByteArray("garbage\nHostValue= h") << "50" << "h" << true << false << "pw";
+        // clang-format on
     }
     void readsLines() {
         QFETCH(QByteArray, content);

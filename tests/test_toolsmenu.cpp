@@ -48,16 +48,6 @@ QList<QWidget *> LockSet(const ToolsMenu &m) {
             m.SMTPSBox,     m.IDEdit,         m.PasswordEdit,  m.TestMailButton};
 }
 
-QString ToolsIniName(const QString &model, const QString &serial) {
-    return "./" + model.leftJustified(40) + "_" + serial.leftJustified(20) + "_tools.ini";
-}
-
-void WriteFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 }  // namespace
 
 class TestToolsMenu : public QObject {
@@ -78,7 +68,8 @@ private slots:
         QLabel *alert = Label(c, "Alert");
         QCOMPARE(alert->pos(), QPoint(64 + 25 + 7, 25));
         QCOMPARE(alert->font().pointSize(), 14);
-        QCOMPARE(alert->palette().color(QPalette::Disabled, QPalette::WindowText), QColor("#C12000"));
+        QCOMPARE(alert->palette().color(QPalette::Disabled, QPalette::WindowText),
+                 QColor("#C12000"));
         QLabel *explanation = c->findChildren<QLabel *>().at(2);
         QVERIFY(explanation->text().contains('\n'));
         QCOMPARE(explanation->pos(), QPoint(Right(alert) + 20, 28));
@@ -124,8 +115,8 @@ private slots:
         QCOMPARE(m.RefreshUnitCombo->count(), 3);
         QCOMPARE(m.RefreshUnitCombo->itemText(1), QString("Month"));
         QCOMPARE(m.RefreshUnitCombo->currentText(), QString("Day"));
-        for (QLineEdit *e : {m.AboveEdit, m.UnderEdit, m.CapacityEdit, m.HealthEdit,
-                             m.LifeYearEdit, m.LifeDayEdit, m.RefreshEdit})
+        for (QLineEdit *e : {m.AboveEdit, m.UnderEdit, m.CapacityEdit, m.HealthEdit, m.LifeYearEdit,
+                             m.LifeDayEdit, m.RefreshEdit})
             QCOMPARE(e->alignment(), Qt::AlignCenter);
 
         // The right column: switch, Edit and Save, the account.
@@ -142,13 +133,15 @@ private slots:
         QCOMPARE(Label(c, "To")->geometry(), QRect(from->x(), 116, 37, 24));
         QLabel *server = Label(c, "SMTP Server");
         QCOMPARE(server->pos(), QPoint(from->x(), 155));
-        QCOMPARE(server->palette().color(QPalette::Active, QPalette::WindowText), QColor("#000000"));
+        QCOMPARE(server->palette().color(QPalette::Active, QPalette::WindowText),
+                 QColor("#000000"));
         QLabel *host = Label(c, "Host");
         QCOMPARE(host->geometry(), QRect(from->x(), Bottom(server) + 10, 37, 24));
         QCOMPARE(m.HostEdit->geometry(), QRect(Right(host) + 9, host->y(), 265, 24));
         QCOMPARE(m.PortEdit->geometry(), QRect(Right(host) + 9, Bottom(host) + 10, 150, 24));
         QCOMPARE(m.SMTPSBox->geometry(), QRect(Right(m.PortEdit) + 10, m.PortEdit->y(), 24, 24));
-        QCOMPARE(Label(c, "SMTPS / SSL")->pos(), QPoint(Right(m.SMTPSBox) + 8, m.PortEdit->y() + 3));
+        QCOMPARE(Label(c, "SMTPS / SSL")->pos(),
+                 QPoint(Right(m.SMTPSBox) + 8, m.PortEdit->y() + 3));
         QLabel *id = Label(c, "ID");
         QCOMPARE(id->geometry(), QRect(from->x(), Bottom(m.PortEdit) + 10, 37, 24));
         QCOMPARE(m.IDEdit->geometry(), QRect(Right(id) + 9, id->y(), 100, 24));
@@ -157,7 +150,8 @@ private slots:
         QCOMPARE(m.PasswordEdit->geometry(), QRect(Right(password) + 9, id->y(), 85, 24));
         QCOMPARE(m.PasswordEdit->echoMode(), QLineEdit::Password);
         QCOMPARE(m.FromEdit->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
-        QCOMPARE(m.TestMailButton->geometry(), QRect(Right(m.SaveButton) - 93, Bottom(id) + 20, 93, 24));
+        QCOMPARE(m.TestMailButton->geometry(),
+                 QRect(Right(m.SaveButton) - 93, Bottom(id) + 20, 93, 24));
         // Everything fits the page above the erase panel.
         QVERIFY(Right(m.SaveButton) <= 760 && Right(m.FromEdit) <= 760);
         QVERIFY(Right(Label(c, "SMTPS / SSL")) <= 760 && Bottom(m.TestMailButton) <= 345);
@@ -194,7 +188,8 @@ private slots:
         QCOMPARE(m.EraseStartButton->geometry(), QRect(Right(m.EraseProgressBar) + 28, 25, 60, 24));
         QLabel *warning = Label(panel, "Warning");
         QCOMPARE(warning->pos(), QPoint(64, 58));
-        QCOMPARE(warning->palette().color(QPalette::Active, QPalette::WindowText), QColor("#CD0000"));
+        QCOMPARE(warning->palette().color(QPalette::Active, QPalette::WindowText),
+                 QColor("#CD0000"));
         QLabel *text = panel->findChildren<QLabel *>().last();
         QVERIFY(text->text().startsWith("When security erase is performed"));
         QCOMPARE(text->pos(), QPoint(Right(warning) + 7, 58));
@@ -208,7 +203,8 @@ private slots:
         QCOMPARE(notice->text(), QString("This function is only valid for Tandel disk."));
         QCOMPARE(notice->pos(), QPoint((760 - notice->width()) / 2, 10));
         QCOMPARE(notice->font().weight(), 45);
-        QCOMPARE(notice->palette().color(QPalette::Inactive, QPalette::WindowText), QColor("#C12000"));
+        QCOMPARE(notice->palette().color(QPalette::Inactive, QPalette::WindowText),
+                 QColor("#C12000"));
     }
 
     // Edit unlocks exactly the lock set, Save locks it again; the erase button stays
@@ -221,8 +217,10 @@ private slots:
             QCOMPARE(m.EditButton->isEnabled(), locked);
             for (QWidget *w : LockSet(m)) QCOMPARE(w->isEnabled(), !locked);
             QVERIFY(m.EraseStartButton->isEnabled());
-            QVERIFY(ShowsImage(m.EditButton, locked ? "button_edit.png" : "button_edit_invalid.png"));
-            QVERIFY(ShowsImage(m.SaveButton, locked ? "button_save_invalid.png" : "button_save.png"));
+            QVERIFY(
+                ShowsImage(m.EditButton, locked ? "button_edit.png" : "button_edit_invalid.png"));
+            QVERIFY(
+                ShowsImage(m.SaveButton, locked ? "button_save_invalid.png" : "button_save.png"));
             QVERIFY(ShowsImage(m.TestMailButton, "button_test_invalid.png"));
         };
         expectLocked(true);

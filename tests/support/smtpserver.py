@@ -19,6 +19,7 @@ import asyncio
 import base64
 import collections
 import json
+import logging
 import os
 import socket
 import ssl
@@ -26,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
@@ -74,7 +76,8 @@ def make_authenticator(log, user, password):
               and auth_data.login == user.encode()
               and auth_data.password == password.encode())
         log.write({"event": "auth", "mechanism": mechanism, "success": ok})
-        return AuthResult(success=ok)
+        # Not handled: the server itself answers 235 or 535.
+        return AuthResult(success=ok, handled=False, auth_data=auth_data)
     return authenticate
 
 
@@ -111,6 +114,7 @@ async def serve(args, sock):
                 hostname="kestrelwatch-test",
                 authenticator=make_authenticator(log, args.user, args.password),
                 auth_require_tls=args.mode != "plain",
+                auth_exclude_mechanism=args.exclude,
                 tls_context=context if args.mode == "starttls" else None,
                 loop=loop)
 
@@ -132,7 +136,12 @@ def main():
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
     parser.add_argument("--log", required=True)
+    parser.add_argument("--exclude", action="append", default=[],
+                        help="an AUTH mechanism not to offer (PLAIN or LOGIN)")
     args = parser.parse_args()
+    # The failures the tests provoke (refused TLS, dropped connections) are expected.
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+    warnings.simplefilter("ignore")
 
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     sock.bind(("127.0.0.1", 0))

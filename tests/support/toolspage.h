@@ -3,16 +3,33 @@
 #pragma once
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QStringList>
 #include <QTimer>
-#include <QtTest>
 #include <QWidget>
+#include <QtTest>
 #include <memory>
 
 #include "mainwindow.h"
 #include "toolsmenu.h"
+
+// The name Refrash gives the settings file of a drive with this model and serial.
+inline QString ToolsIniName(const QString &model, const QString &serial) {
+    return "./" + model.leftJustified(40) + "_" + serial.leftJustified(20) + "_tools.ini";
+}
+
+inline QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void WriteFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
 
 struct ToolsPage {
     ToolsPage() : container(new QWidget) {
