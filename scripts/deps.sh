@@ -2,7 +2,7 @@
 # Installs what building, running and testing need on Debian 12 (run as root or with sudo).
 set -euo pipefail
 
-BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libcurl4-openssl-dev libblkid-dev)
+BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libcurl4-openssl-dev libblkid-dev libbenchmark-dev)
 RUN_PKGS=(fonts-liberation hdparm pciutils)
 TEST_PKGS=(fdisk e2fsprogs util-linux qemu-system-x86 linux-image-amd64 busybox-static smartmontools cpio kmod python3-aiosmtpd openssl)
 
