@@ -141,7 +141,7 @@ void EraseSequence::StartErase() {
 void EraseSequence::EndCommands() {
     DiscardProcess();
     password_.clear();
-    if (reportLines_.isEmpty()) {
+    if (!failed_) {
         Reset();
     } else {
         step_ = Step::Reporting;
@@ -153,11 +153,13 @@ void EraseSequence::EndCommands() {
 void EraseSequence::Record(const char *stepName, const QString &program,
                            const CommandOutcome &outcome) {
     if (!outcome.failed()) return;
+    failed_ = true;
     reportLines_ << QString("%1: %2.").arg(stepName, DescribeOutcome(program, outcome));
 }
 
 void EraseSequence::RecordUnlock(const CommandOutcome &outcome) {
     if (outcome.failed()) {
+        failed_ = true;
         reportLines_ << QString("%1: %2. The drive may be locked at its next power-on.")
                             .arg(kUnlockStep, DescribeOutcome(program_, outcome));
     } else {
@@ -223,7 +225,7 @@ void EraseSequence::Shutdown() {
 
     DiscardProcess();
     password_.clear();
-    if (reportLines_.isEmpty())
+    if (!failed_)
         Reset();
     else
         ShowReport();
@@ -237,11 +239,13 @@ void EraseSequence::UnlockBlocking() {
 }
 
 void EraseSequence::WaitForEraseWithNotice() {
-    QMessageBox notice(QMessageBox::Information, kBoxTitle,
-                       QString("The secure erase of %1 is still running.\n"
-                               "Kestrelwatch closes when it has finished.")
-                           .arg(devicePath_),
-                       QMessageBox::NoButton);
+    QMessageBox notice;
+    notice.setIcon(QMessageBox::Information);
+    notice.setWindowTitle(kBoxTitle);
+    notice.setText(QString("The secure erase of %1 is still running.\n"
+                           "Kestrelwatch closes when it has finished.")
+                       .arg(devicePath_));
+    notice.setStandardButtons(QMessageBox::NoButton);  // a notice, nothing to answer
     notice.show();
     while (process_->state() != QProcess::NotRunning) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -268,5 +272,6 @@ void EraseSequence::Reset() {
     stoppedAtLimit_ = false;
     passwordMaybeSet_ = true;
     eraseSucceeded_ = false;
+    failed_ = false;
     reportLines_.clear();
 }

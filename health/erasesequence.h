@@ -74,7 +74,8 @@ private:
     bool stoppedAtLimit_ = false;  // the command under way was killed at its limit
     bool passwordMaybeSet_ = true;
     bool eraseSucceeded_ = false;
-    QStringList reportLines_;  // one per failed command and per unlock; empty: no report
+    bool failed_ = false;      // a command failed: the operator gets a report
+    QStringList reportLines_;  // one per failed command and per unlock
     QTimer limitTimer_;
     QTimer pauseTimer_;
     QTimer displayPoll_;
