@@ -1,6 +1,9 @@
 // The secure erase button.
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QtDebug>
 
 #include "diskinfomenu.h"
@@ -16,6 +19,21 @@ QString SelectedDevicePath(const DiskInfoMenu &page) {
                                                             : QString();
 }
 
+// A message box wraps any line wider than about 500 pixels; a row as wide as the widest
+// line, beside the icon's column, keeps the question's three lines whole.
+void KeepLinesWhole(QMessageBox &box) {
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid) return;
+    const QFontMetrics metrics(box.font());
+    int widest = 0;
+    for (const QString &line : box.text().split('\n'))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    const int margins = 4 * metrics.averageCharWidth();
+    grid->addItem(new QSpacerItem(widest + box.iconPixmap().width() + margins, 0,
+                                  QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 // The frozen check and the operator's confirmation; the GUI thread waits in both.
 bool ConfirmErase(const QString &devicePath, QWidget *window) {
     if (!ReportsNotFrozen(RunFrozenCheck(devicePath))) {
@@ -24,14 +42,14 @@ bool ConfirmErase(const QString &devicePath, QWidget *window) {
         return false;
     }
     qDebug().noquote() << kNotFrozenMarker;
-    // No is the default: Enter alone never wipes a drive.
-    const auto answer = QMessageBox::question(
-        window, "Warning",
-        "Running the Secure Erase Command will permanently delete all the data\n"
-        "on your drive. Make sure anything you want to keep is backed up\n"
-        "before you proceed. Continue?",
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    return answer == QMessageBox::Yes;
+    QMessageBox question(QMessageBox::Question, "Warning",
+                         "Running the Secure Erase Command will permanently delete all the data\n"
+                         "on your drive. Make sure anything you want to keep is backed up\n"
+                         "before you proceed. Continue?",
+                         QMessageBox::Yes | QMessageBox::No, window);
+    question.setDefaultButton(QMessageBox::No);  // Enter alone never wipes a drive
+    KeepLinesWhole(question);
+    return question.exec() == QMessageBox::Yes;
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ QString DescribeOutcome(const QString &program, const CommandOutcome &outcome) {
         case CommandOutcome::FailedToStart:
             return program + " could not be started";
         case CommandOutcome::Stopped:
-            return program + " did not finish in time and was stopped";
+            return program + " timed out and was stopped";
         case CommandOutcome::Crashed:
             return program + " ended abnormally";
         case CommandOutcome::ExitFailure:

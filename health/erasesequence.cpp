@@ -160,7 +160,7 @@ void EraseSequence::Record(const char *stepName, const QString &program,
 void EraseSequence::RecordUnlock(const CommandOutcome &outcome) {
     if (outcome.failed()) {
         failed_ = true;
-        reportLines_ << QString("%1: %2. The drive may be locked at its next power-on.")
+        reportLines_ << QString("%1: %2.\nThe drive may be locked at its next power-on.")
                             .arg(kUnlockStep, DescribeOutcome(program_, outcome));
     } else {
         reportLines_ << "The temporary password was removed again.";

@@ -120,8 +120,8 @@ private slots:
             << both << 5 << CommandOutcome::ExitFailure << "hdparm exited with status 5";
         QTest::newRow("missing") << QStringList{"time"} << 0 << CommandOutcome::FailedToStart
                                  << "hdparm could not be started";
-        QTest::newRow("past its limit") << both << -1 << CommandOutcome::Stopped
-                                        << "hdparm did not finish in time and was stopped";
+        QTest::newRow("past its limit")
+            << both << -1 << CommandOutcome::Stopped << "hdparm timed out and was stopped";
     }
     void blockingOutcomes() {
         QFETCH(QStringList, programs);

@@ -121,8 +121,8 @@ private slots:
         QCOMPARE(standins->calls().first().endMs, -1);
         QCOMPARE(boxes->texts(),
                  QStringList{"The secure erase of /dev/sdc finished, but a command failed.\n"
-                             "Setting the temporary password: hdparm did not finish in time "
-                             "and was stopped."});
+                             "Setting the temporary password: hdparm timed out and was "
+                             "stopped."});
     }
 
     void failures_data() {
@@ -143,8 +143,8 @@ private slots:
             << both << 0 << 5 << 7 << true
             << incomplete +
                    "Erase: time exited with status 5.\n"
-                   "Removing the temporary password: hdparm exited with status 7. The drive "
-                   "may be locked at its next power-on.";
+                   "Removing the temporary password: hdparm exited with status 7.\n"
+                   "The drive may be locked at its next power-on.";
         QTest::newRow("time missing: unlocked again")
             << QStringList{"hdparm"} << 0 << 0 << 0 << true
             << incomplete +
