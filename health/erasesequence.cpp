@@ -69,7 +69,7 @@ QString EraseSequence::DevicePath() const {
     return QString();
 }
 
-void EraseSequence::StartCommand(Step step, const EraseCommand &command, bool limited) {
+void EraseSequence::StartCommand(Step step, const ExternalCommand &command, bool limited) {
     DiscardProcess();
     step_ = step;
     program_ = command.program;
@@ -233,7 +233,7 @@ void EraseSequence::Shutdown() {
 
 void EraseSequence::UnlockBlocking() {
     DiscardProcess();
-    const EraseCommand unlock = SecurityDisableCommand(password_, devicePath_);
+    const ExternalCommand unlock = SecurityDisableCommand(password_, devicePath_);
     program_ = unlock.program;
     RecordUnlock(RunCommandBlocking(unlock, CurrentEraseTimings().commandLimitMs).outcome);
 }

@@ -51,7 +51,7 @@ signals:
 private:
     enum class Step { Idle, SettingPassword, Pausing, Erasing, Unlocking, Reporting };
 
-    void StartCommand(Step step, const EraseCommand &command, bool limited);
+    void StartCommand(Step step, const ExternalCommand &command, bool limited);
     void CommandEnded(int generation);
     void StopAtLimit();
     void StartErase();

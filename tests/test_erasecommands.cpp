@@ -15,7 +15,7 @@ private slots:
     void commandLines_data() {
         QTest::addColumn<QStringList>("line");
         QTest::addColumn<QStringList>("expected");
-        auto line = [](const EraseCommand &c) { return QStringList(c.program) + c.arguments; };
+        auto line = [](const ExternalCommand &c) { return QStringList(c.program) + c.arguments; };
         QTest::newRow("frozen check")
             << line(FrozenCheckCommand("/dev/sdb")) << QStringList{"hdparm", "-I", "/dev/sdb"};
         QTest::newRow("set password")
@@ -54,7 +54,7 @@ private slots:
     void notFrozen() {
         QFETCH(QByteArray, output);
         QFETCH(bool, notFrozen);
-        QCOMPARE(ReportsNotFrozen(CommandOutputUpToZero(output)), notFrozen);
+        QCOMPARE(ReportsNotFrozen(CommandOutputText(output)), notFrozen);
     }
 
     // The real reports differ only in the marker line, and it is not their first line.
