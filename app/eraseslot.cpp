@@ -9,6 +9,7 @@
 #include "diskinfomenu.h"
 #include "erasecommands.h"
 #include "mainwindow.h"
+#include "toolsmenu.h"
 
 namespace {
 
@@ -17,6 +18,12 @@ QString SelectedDevicePath(const DiskInfoMenu &page) {
     const int index = page.DeviceCombo->currentIndex();
     return index >= 0 && index < page.DevicePathList.size() ? page.DevicePathList.at(index)
                                                             : QString();
+}
+
+// The tools page covers the panel with its notice for drives it does not serve; the
+// button under it can still be reached, and is refused.
+bool ToolsNoticeShown() {
+    return !gTools || !gTools->NotSupportedOverlay->isHidden();
 }
 
 // A message box wraps any line wider than about 500 pixels; a row as wide as the widest
@@ -55,7 +62,7 @@ bool ConfirmErase(const QString &devicePath, QWidget *window) {
 }  // namespace
 
 void MainWindow::ToolsEraseStart() {
-    if (!Recorder.EraseProgressActive && !Erase.Exists()) {
+    if (!Recorder.EraseProgressActive && !Erase.Exists() && !ToolsNoticeShown()) {
         const QString devicePath = SelectedDevicePath(*gDiskInfoMenu);
         gDiskInfoMenu->CurrentDevicePath = devicePath;
         if (ConfirmErase(devicePath, this)) {

@@ -6,7 +6,9 @@
 
 #include "diskinfomenu.h"
 #include "erase/erasebench.h"
+#include "fakedrive.h"
 #include "mainwindow.h"
+#include "toolsmenu.h"
 
 // Reaches the window's recorder flag and erase sequence.
 class MainWindowTestAccess {
@@ -35,6 +37,8 @@ private:
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<QWidget> container;
     std::unique_ptr<DiskInfoMenu> disks;
+    std::unique_ptr<QWidget> toolsContainer;
+    std::unique_ptr<ToolsMenu> tools;
 
     void Press() { QVERIFY(QMetaObject::invokeMethod(window.get(), "ToolsEraseStart")); }
 
@@ -61,11 +65,18 @@ private slots:
         disks->DeviceCombo->addItems({"ZPK first", "ZPK second"});
         disks->DeviceCombo->setCurrentIndex(1);
         gDiskInfoMenu = disks.get();
+        toolsContainer = std::make_unique<QWidget>();
+        toolsContainer->resize(760, 445);
+        tools = std::make_unique<ToolsMenu>(toolsContainer.get());
+        gTools = tools.get();
     }
 
     void cleanup() {
         window.reset();  // ends a sequence still under way
         gDiskInfoMenu = nullptr;
+        gTools = nullptr;
+        tools.reset();
+        toolsContainer.reset();
         disks.reset();
         container.reset();
         boxes.reset();
@@ -181,6 +192,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Erasing(), 10000);
         for (const StandinCall &call : standins->calls())
             QCOMPARE(call.arguments.last(), QString("/dev/sdc"));
+    }
+
+    // Under the tools page's notice the button is still reachable by keyboard focus.
+    void refusedForADriveTheToolsPageDoesNotServe_data() {
+        QTest::addColumn<QString>("model");  // empty: no drive answers
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("served") << "ZPK512GB SATA SSD" << false;
+        QTest::newRow("another maker's") << "XYZ512GB SATA SSD" << true;
+        QTest::newRow("lower-case code") << "zpk512GB SATA SSD" << true;
+        QTest::newRow("no drive") << "" << true;
+    }
+    void refusedForADriveTheToolsPageDoesNotServe() {
+        QFETCH(QString, model);
+        QFETCH(bool, refused);
+        FakeDriveBus bus;
+        FakeDrive &drive = bus.addDrive();
+        drive.model(model).serial("ZPK2401A7731");
+        const QString path = model.isEmpty() ? QString() : drive.path();
+        disks->DevicePathList = QStringList{path};
+        disks->DeviceCombo->setCurrentIndex(0);
+        tools->Refrash(path);
+        standins->report("notfrozen");
+        boxes->answer(QMessageBox::No);
+        if (!refused) QTest::ignoreMessage(QtDebugMsg, "not\tfrozen");
+        Press();
+        QCOMPARE(standins->calls().size(), refused ? 0 : 1);
+        QCOMPARE(boxes->seen().size(), refused ? 0 : 1);
     }
 
     void closingTheWindowEndsTheSequence() {
