@@ -3,7 +3,7 @@
 set -euo pipefail
 
 BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libcurl4-openssl-dev libblkid-dev libbenchmark-dev)
-RUN_PKGS=(fonts-liberation hdparm pciutils)
+RUN_PKGS=(fonts-liberation hdparm time pciutils)
 TEST_PKGS=(fdisk e2fsprogs util-linux qemu-system-x86 linux-image-amd64 busybox-static smartmontools cpio kmod python3-aiosmtpd openssl)
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
