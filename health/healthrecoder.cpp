@@ -13,6 +13,10 @@ namespace {
 
 constexpr unsigned char kTemperatureAttribute = 194;
 constexpr int kRawByte0 = 5;
+// The tick count at which a pass samples: the first sample comes on pass 61, then
+// every 61st pass.
+constexpr int kSamplePass = 60;
+constexpr int kEraseSteps = 10;
 constexpr int kPercentPerEraseStep = 10;
 // The alert wait looks at StopRequested at least this often, whoever set it.
 constexpr std::chrono::seconds kStopPoll(1);

@@ -17,10 +17,6 @@ class HealthRecoder : public QThread {
     Q_OBJECT
 
 public:
-    // Passes between samples: the first sample comes on pass 61, then every 61st.
-    static constexpr int kSamplePass = 60;
-    static constexpr int kEraseSteps = 10;
-
     // tick: the length of one pass's sleep; the program always uses one second.
     explicit HealthRecoder(std::chrono::milliseconds tick = std::chrono::seconds(1));
     ~HealthRecoder() override;
