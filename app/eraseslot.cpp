@@ -1,5 +1,4 @@
 // The secure erase button.
-#include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -12,13 +11,6 @@
 #include "toolsmenu.h"
 
 namespace {
-
-// The DevicePathList entry at DeviceCombo's current index; empty when it names none.
-QString SelectedDevicePath(const DiskInfoMenu &page) {
-    const int index = page.DeviceCombo->currentIndex();
-    return index >= 0 && index < page.DevicePathList.size() ? page.DevicePathList.at(index)
-                                                            : QString();
-}
 
 // The tools page covers the panel with its notice for drives it does not serve; the
 // button under it can still be reached, and is refused.
@@ -62,13 +54,12 @@ bool ConfirmErase(const QString &devicePath, QWidget *window) {
 }  // namespace
 
 void MainWindow::ToolsEraseStart() {
+    const HandOverScope handOver(this);
     if (!Recorder.EraseProgressActive && !Erase.Exists() && !ToolsNoticeShown()) {
-        const QString devicePath = SelectedDevicePath(*gDiskInfoMenu);
-        gDiskInfoMenu->CurrentDevicePath = devicePath;
+        const QString devicePath = TakeCurrentPath();
         if (ConfirmErase(devicePath, this)) {
             Recorder.EraseProgressActive = true;
             Erase.Start(devicePath);
         }
     }
-    SyncRecorder();
 }

@@ -2,7 +2,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 
-#include "currentdevice.h"
 #include "diskinfomenu.h"
 #include "drivefiles.h"
 #include "drivereads.h"
@@ -13,12 +12,6 @@
 #include "tablecsv.h"
 
 namespace {
-
-// The chosen drive becomes the disk page's current one.
-QByteArray TakeCurrentDevice() {
-    gDiskInfoMenu->CurrentDevicePath = SelectedDevicePath(*gDiskInfoMenu);
-    return gDiskInfoMenu->CurrentDevicePath.toLocal8Bit();
-}
 
 // A byte-for-byte copy of the drive's history; nothing when it has none. The target,
 // confirmed in the dialog, is replaced whole.
@@ -33,26 +26,26 @@ void ExportHistory(const QString &history, const QString &target) {
 }  // namespace
 
 void MainWindow::HealthFile() {
+    const HandOverScope handOver(this);
     if (gHealthMenu->RecordingBox->isChecked()) {
         const QString target = AskCSVFileName(this, QStringLiteral("./Health.csv"));
         if (!target.isEmpty()) {
-            QByteArray path = TakeCurrentDevice();
+            QByteArray path = TakeCurrentPath().toLocal8Bit();
             const auto identify = GetIdentifyData(path.constData());
             ExportHistory(GetHealthFileNames(identify.get()).history, target);
         }
     }
-    SyncRecorder();
 }
 
 void MainWindow::HealthCeck(bool) {
+    const HandOverScope handOver(this);
     gHealthMenu->HistoryChart->repaint();
-    QByteArray path = TakeCurrentDevice();
+    QByteArray path = TakeCurrentPath().toLocal8Bit();
     gHealthMenu->HealthIni_WriteRead(true, path.data());
     gHealthMenu->CSVSave();
-    SyncRecorder();
 }
 
 void MainWindow::readTables(int) {
+    const HandOverScope handOver(this);
     if (gHealthMenu->RecordingBox->isChecked()) gHealthMenu->HistoryChart->repaint();
-    SyncRecorder();
 }

@@ -6,9 +6,9 @@
 #include "windowspacer.h"
 
 void MainWindow::SendMail() {
+    const HandOverScope handOver(this);
     if (gTools->FromEdit->text().isEmpty() || gTools->ToEdit->text().isEmpty())
         ShowAlertBox(QStringLiteral("Has empty"), QStringLiteral("Alert"));
     else
         gTools->SendMeail(true);
-    SyncRecorder();
 }

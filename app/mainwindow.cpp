@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,11 @@
 #include <QUrl>
 
 #include "custombutton.h"
+#include "diskinfomenu.h"
+#include "healthmenu.h"
+#include "smartmenu.h"
+#include "sysdetailsmenu.h"
+#include "toolsmenu.h"
 #include "ui_mainwindow.h"
 
 DiskInfoMenu *gDiskInfoMenu = nullptr;
@@ -135,10 +142,95 @@ MainWindow::MainWindow(QWidget *) : QMainWindow(nullptr), FormUi(new Ui_MainWind
     SetBrushAllGroups(homePalette, QPalette::Window, QPixmap(":/image/image/index_img.png"));
     HomeWidget->setPalette(homePalette);
     HomeWidget->show();
+
+    // The pages, their first refreshes and the recorder. A hand-over would see the pages
+    // half built: the recorder gets its first settings when they stand.
+    ++HandOverHold;
+    CreatePages();
+    ConnectRecorder();
+    --HandOverHold;
+    SyncRecorder();
+    Recorder.start();
+}
+
+void MainWindow::CreatePages() {
+    gTools = new ToolsMenu(ToolsWidget);
+
+    gDiskInfoMenu = new DiskInfoMenu(DiskInfoWidget);
+    connect(gDiskInfoMenu->DeviceCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MainWindow::DeviceChang);
+    connect(gDiskInfoMenu->PartitionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged),
+            this, &MainWindow::PartitionTables);
+
+    gHealthMenu = new HealthMenu(HealthWidget);
+    connect(gHealthMenu->HealthExportButton, &QPushButton::released, this, &MainWindow::HealthFile);
+    connect(gHealthMenu->RecordingBox, &QCheckBox::clicked, this, &MainWindow::HealthCeck);
+    connect(gHealthMenu->DisplayByCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MainWindow::readTables);
+
+    // The first listing selects the first drive that answers; the index changes it
+    // reports on the way name no listed entry yet, so DeviceChang leaves them.
+    gDiskInfoMenu->Refresh(gDiskInfoMenu->CurrentDevicePath, 0);
+    QByteArray path = TakeCurrentPath().toLocal8Bit();
+    gHealthMenu->Refrash(path.data());
+
+    gSMARTMenu = new SMARTMenu(SMARTWidget);
+    connect(gSMARTMenu->IdentifyExportButton, &QPushButton::released, this,
+            &MainWindow::OutputIdentify);
+    connect(gSMARTMenu->SMARTExportButton, &QPushButton::released, this, &MainWindow::OutputSMART);
+
+    connect(gTools->EditButton, &QPushButton::released, this, &MainWindow::ToolsEdit);
+    connect(gTools->SaveButton, &QPushButton::released, this, &MainWindow::ToolsSave);
+    connect(gTools->CelsiusButton, &QPushButton::released, this, &MainWindow::ToolsCelsiusSelect);
+    connect(gTools->FahrenheitButton, &QPushButton::released, this, &MainWindow::ToolsFahSelect);
+    connect(gTools->EraseStartButton, &QPushButton::released, this, &MainWindow::ToolsEraseStart);
+    connect(gTools->TestMailButton, &QPushButton::released, this, &MainWindow::SendMail);
+    gTools->Refrash(gDiskInfoMenu->CurrentDevicePath);
+    FilesDevicePath = gDiskInfoMenu->CurrentDevicePath;
+
+    gSysDetails = new SysDetailsMenu(SysDetailsWidget);
+    OwnPages = {gDiskInfoMenu, gHealthMenu, gSMARTMenu, gTools, gSysDetails};
+}
+
+namespace {
+
+template <typename Page>
+void Release(Page *&global, Page *own) {
+    if (global == own) global = nullptr;
+    delete own;
+}
+
+}  // namespace
+
+// The pages live as long as the window, the program's last object; released before the
+// window's widgets, so no global names a page whose widgets are gone.
+void MainWindow::ReleasePages() {
+    Release(gDiskInfoMenu, OwnPages.diskInfo);
+    Release(gHealthMenu, OwnPages.health);
+    Release(gSMARTMenu, OwnPages.smart);
+    Release(gTools, OwnPages.tools);
+    Release(gSysDetails, OwnPages.sysDetails);
+    OwnPages = {};
 }
 
 MainWindow::~MainWindow() {
+    Shutdown();
+    ReleasePages();
     delete FormUi;
+}
+
+// The erase first (its commands must end in a safe state, and its timers must not fire
+// into a window going away), then the recorder, whose queued results would otherwise
+// reach a half-destroyed window.
+void MainWindow::Shutdown() {
+    Erase.Shutdown();
+    Recorder.RequestStop();
+    Recorder.wait();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    Shutdown();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent *event) {
@@ -156,16 +248,20 @@ void MainWindow::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void MainWindow::BTNExit() {
+    const HandOverScope handOver(this);
+    Shutdown();
     close();
 }
 
 void MainWindow::SelectZoomOut() {
+    const HandOverScope handOver(this);
     // Ubuntu desktops get the window hidden before it is minimised.
     if (QSysInfo::prettyProductName().contains("Ubuntu")) hide();
     showMinimized();
 }
 
 void MainWindow::SelectInformation() {
+    const HandOverScope handOver(this);
     const QString target = QDir::currentPath() + "/License_and_IPR_Policy.pdf";
     QFile::copy(":/1.pdf", target);  // never overwrites an existing copy
     QDesktopServices::openUrl(QUrl(target));

@@ -1,4 +1,89 @@
-// The hand-over of the pages' settings to the recorder.
-#include "mainwindow.h"
+// The recorder and the pages: the settings handed over, the results shown.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 
-void MainWindow::SyncRecorder() {}
+#include "currentdevice.h"
+#include "diskinfomenu.h"
+#include "healthmenu.h"
+#include "mainwindow.h"
+#include "painterwidget.h"
+#include "toolsmenu.h"
+#include "windowspacer.h"
+
+RecorderSettings MainWindow::CurrentRecorderSettings() const {
+    RecorderSettings s;
+    s.DevicePath = SelectedDevicePath(*gDiskInfoMenu);
+    s.HealthCsvPath = gHealthMenu->HealthCsvPath;
+    s.BaselineDate = gHealthMenu->BaselineDate;
+    s.BaselineErase = gHealthMenu->BaselineErase;
+    s.RecordingOn = gHealthMenu->RecordingBox->isChecked();
+    s.AlertsOn = gTools->EnableAlertBox->isChecked();
+    s.CelsiusUnit = gTools->CelsiusUnit;
+    s.AboveText = gTools->AboveEdit->text();
+    s.UnderText = gTools->UnderEdit->text();
+    s.CapacityText = gTools->CapacityEdit->text();
+    s.HealthText = gTools->HealthEdit->text();
+    s.LifeYearText = gTools->LifeYearEdit->text();
+    s.LifeDayText = gTools->LifeDayEdit->text();
+    s.RefreshText = gTools->RefreshEdit->text();
+    s.RefreshUnitText = gTools->RefreshUnitCombo->currentText();
+    s.ErasingDevicePath = Erase.DevicePath();
+    return s;
+}
+
+void MainWindow::SyncRecorder() {
+    if (HandOverHold > 0) return;  // the outermost slot's end hands over
+    Recorder.SetSettings(CurrentRecorderSettings());
+}
+
+void MainWindow::ConnectRecorder() {
+    // What the recorder must learn of as soon as it changes, saved or not.
+    connect(gHealthMenu->RecordingBox, &QCheckBox::toggled, this, &MainWindow::SyncRecorder);
+    connect(gTools->EnableAlertBox, &QCheckBox::toggled, this, &MainWindow::SyncRecorder);
+    for (QLineEdit *edit : {gTools->AboveEdit, gTools->UnderEdit, gTools->CapacityEdit,
+                            gTools->HealthEdit, gTools->LifeYearEdit, gTools->LifeDayEdit,
+                            gTools->RefreshEdit})
+        connect(edit, &QLineEdit::textChanged, this, &MainWindow::SyncRecorder);
+    connect(gTools->RefreshUnitCombo, &QComboBox::currentTextChanged, this,
+            &MainWindow::SyncRecorder);
+    // The drive of an erase is sampled again once its commands are over.
+    connect(&Erase, &EraseSequence::CommandsEnded, this, &MainWindow::SyncRecorder);
+
+    // The recorder's results, in the order it made them.
+    connect(
+        &Recorder, &HealthRecoder::RowRecorded, this, [] { gHealthMenu->HistoryChart->repaint(); },
+        Qt::QueuedConnection);
+    connect(
+        &Recorder, &HealthRecoder::BaselineRollover, this,
+        [this](const QString &devicePath) {
+            // A request for a drive no longer selected would name the wrong files.
+            if (devicePath != SelectedDevicePath(*gDiskInfoMenu)) return;
+            const HandOverScope handOver(this);
+            QByteArray path = devicePath.toLocal8Bit();
+            // Read back what was written, so the page and the recorder hold today's
+            // baseline and the next sample does not roll over again.
+            if (gHealthMenu->HealthIni_WriteRead(true, path.data()))
+                gHealthMenu->HealthIni_WriteRead(false, path.data());
+        },
+        Qt::QueuedConnection);
+    connect(
+        &Recorder, &HealthRecoder::LifespanUpdate, this,
+        [](qint64 increase) { gHealthMenu->SetlifeDay(increase); }, Qt::QueuedConnection);
+    connect(
+        &Recorder, &HealthRecoder::AlertRaised, this,
+        [this](const QString &text) {
+            ShowAlertBox(text, QStringLiteral("Alert"));
+            Recorder.AlertClosed();
+        },
+        Qt::QueuedConnection);
+    connect(
+        &Recorder, &HealthRecoder::EraseProgress, this,
+        [](int percent) {
+            gTools->EraseProgressBar->setValue(percent);
+            gTools->ErasePercentLabel->setText(QString::number(percent));
+        },
+        Qt::QueuedConnection);
+}

@@ -18,11 +18,13 @@ void ExportTable(QWidget *parent, const QString &initialPath, const QTableWidget
 }  // namespace
 
 void MainWindow::OutputIdentify() {
+    const HandOverScope handOver(this);
     ExportTable(this, QStringLiteral("./Identify.csv"), *gSMARTMenu->IdentifyTable, 2,
                 QStringLiteral("Item,Description"));
 }
 
 void MainWindow::OutputSMART() {
+    const HandOverScope handOver(this);
     ExportTable(this, QStringLiteral("./SMART.csv"), *gSMARTMenu->SMARTTable, 8,
                 QStringLiteral("ID,Attribute,Threshold,Value,Worst,Status,Raw Data,Raw Hex"));
 }

@@ -20,27 +20,27 @@ void SetToolsLocked(bool locked) {
 }  // namespace
 
 void MainWindow::ToolsEdit() {
+    const HandOverScope handOver(this);
     SetToolsLocked(false);
-    SyncRecorder();
 }
 
 // Locks and saves. A settings file that could not be written leaves the page unlocked,
 // so the operator sees that nothing was kept and can try again.
 void MainWindow::ToolsSave() {
+    const HandOverScope handOver(this);
     SetToolsLocked(true);
     if (!gTools->RWIniFine(true) && !gTools->ToolsIniPath.isEmpty()) {
         SetToolsLocked(false);
         ShowAlertBox(QStringLiteral("Save settings Fail"), QStringLiteral("Alert"));
     }
-    SyncRecorder();
 }
 
 void MainWindow::ToolsFahSelect() {
+    const HandOverScope handOver(this);
     gTools->UseCelsius(false);
-    SyncRecorder();
 }
 
 void MainWindow::ToolsCelsiusSelect() {
+    const HandOverScope handOver(this);
     gTools->UseCelsius(true);
-    SyncRecorder();
 }

@@ -10,5 +10,5 @@ target_compile_definitions(test_erasecommands PRIVATE ${KW_ERASE_DEFINES})
 kw_add_qtest(test_erasesequence test_erasesequence.cpp LIBS kw_health LABELS erase)
 target_compile_definitions(test_erasesequence PRIVATE ${KW_ERASE_DEFINES})
 
-kw_add_qtest(test_eraseslot test_eraseslot.cpp LIBS kw_app LABELS erase)
+kw_add_qtest(test_eraseslot test_eraseslot.cpp LIBS kw_testwindow LABELS erase)
 target_compile_definitions(test_eraseslot PRIVATE ${KW_ERASE_DEFINES})

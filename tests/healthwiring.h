@@ -1,5 +1,5 @@
-// The health page, the disk page and the main window, wired as the window wires them,
-// in a working directory of their own.
+// The program's main window with its health and disk pages, in a working directory of
+// their own.
 #pragma once
 
 #include <QCheckBox>
@@ -14,29 +14,14 @@
 #include "diskinfomenu.h"
 #include "healthmenu.h"
 #include "mainwindow.h"
+#include "testwindow.h"
 
 struct HealthWiring {
-    HealthWiring()
-        : window(new MainWindow), diskContainer(new QWidget), healthContainer(new QWidget) {
-        QDir::setCurrent(dir.path());
-        diskContainer->resize(760, 445);
-        healthContainer->resize(760, 445);
-        disk.reset(new DiskInfoMenu(diskContainer.get()));
-        health.reset(new HealthMenu(healthContainer.get()));
-        gDiskInfoMenu = disk.get();
-        gHealthMenu = health.get();
-        QObject::connect(health->HealthExportButton, SIGNAL(released()), window.get(),
-                         SLOT(HealthFile()));
-        QObject::connect(health->RecordingBox, SIGNAL(clicked(bool)), window.get(),
-                         SLOT(HealthCeck(bool)));
-        QObject::connect(health->DisplayByCombo, SIGNAL(currentIndexChanged(int)), window.get(),
-                         SLOT(readTables(int)));
+    // The working directory first: the window's start-up already reads the first drive's files.
+    HealthWiring() : cwd(dir.path()), disk(gDiskInfoMenu), health(gHealthMenu) {
+        healthContainer = health->RecordingBox->parentWidget();
     }
-    ~HealthWiring() {
-        gDiskInfoMenu = nullptr;
-        gHealthMenu = nullptr;
-        QDir::setCurrent(QDir::tempPath());
-    }
+    ~HealthWiring() { QDir::setCurrent(QDir::tempPath()); }
 
     // Lists the drives and selects the first, as the window's start-up does.
     void listDrives() { disk->Refresh(QString(), 0); }
@@ -67,9 +52,15 @@ struct HealthWiring {
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
     }
 
+    struct WorkingDirectory {
+        explicit WorkingDirectory(const QString &path) { QDir::setCurrent(path); }
+    };
+
     QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<QWidget> diskContainer, healthContainer;
-    std::unique_ptr<DiskInfoMenu> disk;
-    std::unique_ptr<HealthMenu> health;
+    WorkingDirectory cwd;
+    TestWindow app;
+    DiskInfoMenu *disk;
+    HealthMenu *health;
+    QWidget *healthContainer;  // the window's health page container
+    MainWindow *window = &app.window();
 };

@@ -8,6 +8,7 @@
 #include "erase/erasebench.h"
 #include "fakedrive.h"
 #include "mainwindow.h"
+#include "testwindow.h"
 #include "toolsmenu.h"
 
 // Reaches the window's recorder flag and erase sequence.
@@ -34,13 +35,15 @@ class EraseSlotTest : public QObject {
 private:
     std::unique_ptr<EraseStandins> standins;
     std::unique_ptr<BoxWatcher> boxes;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<FakeDriveBus> bus;
+    std::unique_ptr<TestWindow> app;
+    MainWindow *window = nullptr;
     std::unique_ptr<QWidget> container;
     std::unique_ptr<DiskInfoMenu> disks;
     std::unique_ptr<QWidget> toolsContainer;
     std::unique_ptr<ToolsMenu> tools;
 
-    void Press() { QVERIFY(QMetaObject::invokeMethod(window.get(), "ToolsEraseStart")); }
+    void Press() { QVERIFY(QMetaObject::invokeMethod(window, "ToolsEraseStart")); }
 
     bool Erasing() { return MainWindowTestAccess::Erase(*window).Exists(); }
     std::atomic<bool> &Display() { return MainWindowTestAccess::DisplayFlag(*window); }
@@ -56,8 +59,10 @@ private:
 private slots:
     void init() {
         standins = std::make_unique<EraseStandins>();
+        bus = std::make_unique<FakeDriveBus>();
+        app = std::make_unique<TestWindow>();
+        window = &app->window();
         boxes = std::make_unique<BoxWatcher>();
-        window = std::make_unique<MainWindow>();
         container = std::make_unique<QWidget>();
         container->resize(760, 445);
         disks = std::make_unique<DiskInfoMenu>(container.get());
@@ -72,7 +77,8 @@ private slots:
     }
 
     void cleanup() {
-        window.reset();  // ends a sequence still under way
+        app.reset();
+        window = nullptr;  // ends a sequence still under way
         gDiskInfoMenu = nullptr;
         gTools = nullptr;
         tools.reset();
@@ -80,6 +86,7 @@ private slots:
         disks.reset();
         container.reset();
         boxes.reset();
+        bus.reset();
         standins.reset();
     }
 
@@ -206,8 +213,7 @@ private slots:
     void refusedForADriveTheToolsPageDoesNotServe() {
         QFETCH(QString, model);
         QFETCH(bool, refused);
-        FakeDriveBus bus;
-        FakeDrive &drive = bus.addDrive();
+        FakeDrive &drive = bus->addDrive();
         drive.model(model).serial("ZPK2401A7731");
         const QString path = model.isEmpty() ? QString() : drive.path();
         disks->DevicePathList = QStringList{path};
@@ -225,7 +231,8 @@ private slots:
         standins->hang("setpass");
         StartErase();
         QTRY_COMPARE(standins->calls().size(), 2);
-        window.reset();
+        app.reset();
+        window = nullptr;
         const QStringList lines = standins->lines();
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines.last().startsWith("hdparm --user-master u --security-disable "));

@@ -223,7 +223,8 @@ private slots:
     void periodChangeRepaintsOnlyWhileRecording() {
         HealthWiring w;
         w.healthContainer->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.healthContainer.get()));
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
         PaintCounter counter;
         w.health->HistoryChart->installEventFilter(&counter);
 

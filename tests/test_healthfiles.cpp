@@ -152,7 +152,7 @@ private slots:
     void noDriveListed() {
         HealthWiring w;  // the list is empty and the combo box has no index
         w.disk->CurrentDevicePath = "/dev/sdz";
-        QVERIFY(QMetaObject::invokeMethod(w.window.get(), "HealthCeck", Q_ARG(bool, true)));
+        QVERIFY(QMetaObject::invokeMethod(w.window, "HealthCeck", Q_ARG(bool, true)));
         QCOMPARE(w.disk->CurrentDevicePath, QString());
         QCOMPARE(w.health->HealthCsvPath, QStringLiteral("./__Health.csv"));
         QVERIFY(QFile::exists("./__Health.ini"));
@@ -218,7 +218,7 @@ private slots:
 
         // Recording off: no dialog at all.
         DialogSeen seen;
-        QTimer *poll = AnswerSaveDialog(target, &seen, w.window.get());
+        QTimer *poll = AnswerSaveDialog(target, &seen, w.window);
         w.health->HealthExportButton->click();
         QTest::qWait(50);
         delete poll;
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(!QFile::exists(target));
 
         w.health->RecordingBox->setChecked(true);
-        AnswerSaveDialog(QString(), &seen, w.window.get());
+        AnswerSaveDialog(QString(), &seen, w.window);
         w.health->HealthExportButton->click();
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QStringLiteral("Save  file"));
@@ -235,25 +235,25 @@ private slots:
         QVERIFY(seen.modalToWindow);
         QVERIFY(!QFile::exists(target));  // cancelled
 
-        AnswerSaveDialog(target, &seen, w.window.get());
+        AnswerSaveDialog(target, &seen, w.window);
         w.health->HealthExportButton->click();
         QCOMPARE(HealthWiring::Read(target), content);
 
         // A file that exists is replaced whole once the operator confirms.
         HealthWiring::Write(target, QByteArray(4096, 'x'));
-        AnswerSaveDialog(target, &seen, w.window.get(), true);
+        AnswerSaveDialog(target, &seen, w.window, true);
         w.health->HealthExportButton->click();
         QCOMPARE(HealthWiring::Read(target), content);
 
         // Onto the history itself: left as it is.
-        AnswerSaveDialog(QFileInfo(history).absoluteFilePath(), &seen, w.window.get(), true);
+        AnswerSaveDialog(QFileInfo(history).absoluteFilePath(), &seen, w.window, true);
         w.health->HealthExportButton->click();
         QCOMPARE(HealthWiring::Read(history), content);
 
         // No history: nothing copied, the target untouched.
         QVERIFY(QFile::remove(history));
         HealthWiring::Write(target, "earlier");
-        AnswerSaveDialog(target, &seen, w.window.get(), true);
+        AnswerSaveDialog(target, &seen, w.window, true);
         w.health->HealthExportButton->click();
         QCOMPARE(HealthWiring::Read(target), QByteArray("earlier"));
     }

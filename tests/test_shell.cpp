@@ -15,6 +15,8 @@
 #include "custombutton.h"
 #include "layoutfonts.h"
 #include "mainwindow.h"
+#include "boxwatcher.h"
+#include "testwindow.h"
 
 namespace {
 
@@ -57,7 +59,8 @@ class ShellTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<TestWindow> app;
+    MainWindow *window = nullptr;
 
     CustomButton *Button(const QString &normalImage) const {
         for (CustomButton *b : window->findChildren<CustomButton *>())
@@ -76,13 +79,15 @@ private slots:
     void initTestCase() { UseLayoutFonts(); }
 
     void init() {
-        window = std::make_unique<MainWindow>();
+        app = std::make_unique<TestWindow>();
+        window = &app->window();
         window->move(100, 80);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 
-    void cleanup() { window.reset(); }
+    void cleanup() { app.reset();
+        window = nullptr; }
 
     void windowIsFixedFramelessAndTranslucent() {
         QCOMPARE(window->windowType(), Qt::Window);
@@ -107,6 +112,7 @@ private slots:
     // The window ignores a parent it is given: it stays a frameless top-level window.
     void staysTopLevelWithAParent() {
         QWidget owner;
+        BoxWatcher boxes;  // no drive on the bus: the start-up says so
         MainWindow child(&owner);
         QCOMPARE(child.parentWidget(), static_cast<QWidget *>(nullptr));
         QVERIFY(child.isWindow());
@@ -146,7 +152,7 @@ private slots:
         QFETCH(QRect, geometry);
         CustomButton *button = Button(normal);
         QVERIFY(button);
-        QCOMPARE(button->parentWidget(), window.get());
+        QCOMPARE(button->parentWidget(), window);
         QCOMPARE(button->geometry(), geometry);
         QCOMPARE(button->minimumSize(), geometry.size());
         QCOMPARE(button->maximumSize(), geometry.size());
@@ -195,7 +201,7 @@ private slots:
         for (QLabel *l : window->findChildren<QLabel *>())
             if (l->text() == "Tandel Kestrelwatch Version: 2.0.0") label = l;
         QVERIFY(label);
-        QCOMPARE(label->parentWidget(), window.get());
+        QCOMPARE(label->parentWidget(), window);
         QCOMPARE(label->geometry(), QRect(20, 560, 250, 30));
         QCOMPARE(label->font().family(), QString("Arial Regular"));
         QCOMPARE(label->font().pointSize(), 10);

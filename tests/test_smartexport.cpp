@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "mainwindow.h"
+#include "testwindow.h"
 #include "savedialog.h"
 #include "smartmenu.h"
 #include "smarttables.h"
@@ -40,14 +41,15 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<QWidget> container;
     std::unique_ptr<SMARTMenu> page;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<TestWindow> app;
+    MainWindow *window = nullptr;
 
     QString path(const char *name) const { return dir->filePath(QString::fromLatin1(name)); }
 
     void runSlot(const char *slot, const QString &fileName, DialogSeen *seen,
                  bool confirmReplace = false) {
-        AnswerSaveDialog(fileName, seen, window.get(), confirmReplace);
-        QVERIFY(QMetaObject::invokeMethod(window.get(), slot, Qt::DirectConnection));
+        AnswerSaveDialog(fileName, seen, window, confirmReplace);
+        QVERIFY(QMetaObject::invokeMethod(window, slot, Qt::DirectConnection));
     }
 
 private slots:
@@ -55,7 +57,8 @@ private slots:
         dir.reset(new QTemporaryDir);
         QVERIFY(dir->isValid());
         QVERIFY(QDir::setCurrent(dir->path()));
-        window.reset(new MainWindow);
+        app = std::make_unique<TestWindow>();
+        window = &app->window();
         container.reset(new QWidget);
         container->resize(760, 445);
         page.reset(new SMARTMenu(container.get()));
@@ -65,7 +68,8 @@ private slots:
         gSMARTMenu = nullptr;
         page.reset();
         container.reset();
-        window.reset();
+        app.reset();
+        window = nullptr;
         dir.reset();
     }
 

@@ -95,7 +95,7 @@ struct MailPage : ToolsPage {
         CapturedStream capture(STDERR_FILENO);
         slot("SendMail");
         stderrText = capture.text();
-        return boxes.seen;
+        return boxes.titledTexts();
     }
     QByteArray stderrText;
 };

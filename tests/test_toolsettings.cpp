@@ -188,7 +188,7 @@ private slots:
         {
             BoxWatcher boxes;
             page.slot("ToolsSave");
-            QCOMPARE(boxes.seen, QStringList{"Alert | Save settings Fail"});
+            QCOMPARE(boxes.titledTexts(), QStringList{"Alert | Save settings Fail"});
         }
         QVERIFY(!m.EditButton->isEnabled());
         QVERIFY(m.SaveButton->isEnabled() && m.AboveEdit->isEnabled());

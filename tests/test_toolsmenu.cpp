@@ -62,7 +62,7 @@ private slots:
 
     void settingsAreaLayout() {
         ToolsPage page;
-        QWidget *c = page.container.get();
+        QWidget *c = page.container;
         const ToolsMenu &m = *page.menu;
 
         QLabel *alert = Label(c, "Alert");
@@ -165,7 +165,7 @@ private slots:
 
     void erasePanelAndOverlayLayout() {
         ToolsPage page;
-        QWidget *c = page.container.get();
+        QWidget *c = page.container;
         const ToolsMenu &m = *page.menu;
 
         QWidget *panel = m.EraseStartButton->parentWidget();
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(Right(text) <= 760 && Right(m.EraseStartButton) <= 760);
 
         QWidget *overlay = m.NotSupportedOverlay;
-        QVERIFY(overlay->isHidden());
+        QVERIFY(!overlay->isHidden());  // the start-up found no drive to serve
         QCOMPARE(c->children().last(), overlay);  // made last: lies over everything
         QCOMPARE(overlay->geometry(), QRect(0, 0, 760, 445));
         QLabel *notice = overlay->findChild<QLabel *>();
@@ -235,6 +235,7 @@ private slots:
     }
 
     void temperatureUnit() {
+        FakeDriveBus bus;
         ToolsPage page;
         ToolsMenu &m = *page.menu;
         auto expectUnit = [&](bool celsius) {
@@ -258,7 +259,6 @@ private slots:
         expectUnit(false);  // Save keeps the unit for this run...
 
         // ...but does not store it: the next start shows Celsius over the same file.
-        FakeDriveBus bus;
         FakeDrive &drive = bus.addDrive();
         drive.model("ZPK512").serial("S1");
         QVERIFY(QFile::rename("./unit_tools.ini", ToolsIniName("ZPK512", "S1")));
@@ -283,7 +283,7 @@ private slots:
         BoxWatcher boxes;
         page.slot("ToolsSave");
         QVERIFY(page.menu->EditButton->isEnabled());
-        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(boxes.titledTexts().isEmpty());
         QVERIFY(QDir().entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
@@ -375,11 +375,12 @@ private slots:
         drive.model("ZPK1").serial("S3");
         ToolsPage page;
         ToolsMenu &m = *page.menu;
-        QWidget *c = page.container.get();
+        QWidget *c = page.container;
         m.Lock(false);
         c->show();
-        c->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(c));
+        page.app.window().show();
+        page.app.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page.app.window()));
         m.AboveEdit->setFocus();
         QVERIFY(m.AboveEdit->hasFocus());
 
@@ -389,7 +390,8 @@ private slots:
         for (int i = 0; i < 30; ++i) {
             QTest::keyClick(c, Qt::Key_Tab);
             QWidget *focus = QApplication::focusWidget();
-            QVERIFY(!focus || focus == m.NotSupportedOverlay ||
+            // Nothing under the notice: the window's own buttons may take the focus.
+            QVERIFY(!focus || !c->isAncestorOf(focus) || focus == m.NotSupportedOverlay ||
                     m.NotSupportedOverlay->isAncestorOf(focus));
         }
         QTest::keyClicks(c, "42");

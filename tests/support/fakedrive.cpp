@@ -447,6 +447,10 @@ int FakeDriveBus::Impl::driveCmd(FakeDrive &d, unsigned char *args) {
     return 0;
 }
 
+bool FakeDriveBus::IsLive() {
+    return gBus.load() != nullptr;
+}
+
 FakeDriveBus::FakeDriveBus() : d(new Impl) {
     for (int attempt = 0; attempt < 100 && d->dir.isEmpty(); ++attempt) {
         const QString candidate = "/tmp/kw" + randomLetters(4);
@@ -454,7 +458,7 @@ FakeDriveBus::FakeDriveBus() : d(new Impl) {
     }
     if (d->dir.isEmpty()) qFatal("fake bus: no temporary directory");
     d->dir = QFileInfo(d->dir).canonicalFilePath();
-    d->listCommand = "cat " + QFile::encodeName(d->dir) + "/listing";
+    d->listCommand = "/bin/cat " + QFile::encodeName(d->dir) + "/listing";
     d->mountTable = QFile::encodeName(d->dir) + "/mtab";
     d->writeListing();
     setMountTable(QString());

@@ -109,6 +109,9 @@ public:
     FakeDriveBus(const FakeDriveBus &) = delete;
     FakeDriveBus &operator=(const FakeDriveBus &) = delete;
 
+    // True while a bus is installed.
+    static bool IsLive();
+
     QString dir() const;  // digit-free, short enough for 19-character device paths
 
     // A drive node named name in dir(), sized sizeBytes (sparse), listed by the device listing.

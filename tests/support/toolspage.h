@@ -1,5 +1,5 @@
-// The tools page in a container of the real page's size, reached by the main window's
-// slots through gTools, and a watcher that answers the alert boxes they raise.
+// The tools page of the program's main window, reached by the window's slots through
+// gTools; BoxWatcher answers the alert boxes they raise.
 #pragma once
 
 #include <QApplication>
@@ -12,7 +12,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "boxwatcher.h"
 #include "mainwindow.h"
+#include "testwindow.h"
 #include "toolsmenu.h"
 
 // The name Refrash gives the settings file of a drive with this model and serial.
@@ -31,38 +33,15 @@ inline void WriteFile(const QString &path, const QByteArray &content) {
     file.write(content);
 }
 
+// The program's main window; its tools page is the one under test.
 struct ToolsPage {
-    ToolsPage() : container(new QWidget) {
-        container->setFixedSize(760, 445);
-        menu.reset(new ToolsMenu(container.get()));
-        gTools = menu.get();
-    }
-    ~ToolsPage() { gTools = nullptr; }
+    ToolsPage() : menu(gTools), container(gTools->NotSupportedOverlay->parentWidget()) {}
 
     // Runs a main-window slot without arguments, as its button would.
-    void slot(const char *name) { QVERIFY2(QMetaObject::invokeMethod(&window, name), name); }
+    void slot(const char *name) { app.slot(name); }
     bool covered() const { return !menu->NotSupportedOverlay->isHidden(); }
 
-    std::unique_ptr<QWidget> container;
-    std::unique_ptr<ToolsMenu> menu;
-    MainWindow window;
-};
-
-// Closes every message box that opens while it lives, noting "title | text".
-class BoxWatcher : public QObject {
-public:
-    BoxWatcher() {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box) return;
-            seen << box->windowTitle() + " | " + box->text();
-            box->done(0);
-        });
-        timer_.start(10);
-    }
-
-    QStringList seen;
-
-private:
-    QTimer timer_;
+    TestWindow app;
+    ToolsMenu *menu;
+    QWidget *container;  // the window's tools container
 };
