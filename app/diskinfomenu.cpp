@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -48,6 +49,35 @@ QLabel *BottomLabel(QWidget *page, const QString &text, const QFont &font, int h
     label->adjustSize();
     label->resize(label->width(), height);
     label->setAlignment(Qt::AlignBottom);
+    return label;
+}
+
+// Attribute 194 reports the temperature in one byte.
+constexpr uint64_t kMaxCelsius = 255;
+
+QString CelsiusText(uint64_t celsius) {
+    return QString::number(celsius);
+}
+QString FahrenheitText(uint64_t celsius) {
+    return QString::number(celsius * 1.8 + 32, 'g', 6);
+}
+
+// A temperature label wide enough for every reading a drive can report, not only
+// for its placeholder; the reading keeps to the right, beside its unit.
+QLabel *TemperatureLabel(QWidget *page, const QString &placeholder, const QFont &font,
+                         QString (*reading)(uint64_t)) {
+    QLabel *label = BottomLabel(page, placeholder, font, 46);
+    const QFontMetrics metrics(label->font());
+    QString widest;
+    for (uint64_t celsius = 0; celsius <= kMaxCelsius; ++celsius) {
+        const QString text = reading(celsius);
+        if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest)) widest = text;
+    }
+    label->setText(widest);
+    const int width = qMax(label->width(), label->sizeHint().width());
+    label->setText(placeholder);
+    label->resize(width, label->height());
+    label->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     return label;
 }
 
@@ -121,12 +151,12 @@ void DiskInfoMenu::BuildTopRow(QWidget *page) {
 
     QLabel *fahrenheitUnit = BottomLabel(page, "F", unitFont, 43);
     fahrenheitUnit->move(W - 50, 0);
-    TempFahrenheitLabel = BottomLabel(page, "84.2", tempFont, 46);
+    TempFahrenheitLabel = TemperatureLabel(page, "84.2", tempFont, FahrenheitText);
     TempFahrenheitLabel->move(fahrenheitUnit->x() - TempFahrenheitLabel->width() - 6, 0);
     QLabel *between = Separator(page, 1, 15, TempFahrenheitLabel->x() - 16, 22);
     QLabel *celsiusUnit = BottomLabel(page, "C", unitFont, 43);
     celsiusUnit->move(between->x() - celsiusUnit->width() - 15, 0);
-    TempCelsiusLabel = BottomLabel(page, "29", tempFont, 46);
+    TempCelsiusLabel = TemperatureLabel(page, "29", tempFont, CelsiusText);
     TempCelsiusLabel->move(celsiusUnit->x() - TempCelsiusLabel->width() - 6, 0);
 
     QLabel *tempIcon = Icon(page, ":/image/image/DiskInfo/info_icon_temp.png");
@@ -221,6 +251,9 @@ void DiskInfoMenu::BuildSpaceBlock(QWidget *page) {
     FreeSpaceLabel = figure("17", freeLegend);
     UsedSpaceLabel = figure("112383.17", usedLegend);
     TotalSpaceLabel = figure("112383.17", totalLegend);
+    // The Free figure is a pixel higher than its legend, so its last row, where its
+    // "____" lies, is under the Used figure; that one paints no background of its own.
+    UsedSpaceLabel->setStyleSheet("QLabel { background-color: transparent;}");
 
     // The units follow the three figures, each as high as its legend.
     const QLabel *legends[] = {freeLegend, usedLegend, totalLegend};
@@ -289,8 +322,8 @@ void DiskInfoMenu::ShowIdentity(const QString &path) {
 
     if (const auto smart = GetSMARTData(node.constData())) {
         const uint64_t celsius = GetSMARTValue(*smart, 0xC2, 5, 1);
-        TempFahrenheitLabel->setText(QString::number(celsius * 1.8 + 32, 'g', 6));
-        TempCelsiusLabel->setText(QString::number(celsius));
+        TempFahrenheitLabel->setText(FahrenheitText(celsius));
+        TempCelsiusLabel->setText(CelsiusText(celsius));
     }
 }
 
@@ -327,6 +360,13 @@ void DiskInfoMenu::ShowNoPartition() {
     auto *field = new QLineEdit(PartitionCombo);
     field->setPlaceholderText("No partition");
     PartitionCombo->setLineEdit(field);
+    // Nothing is mounted, so no figure of an earlier drive or the layout stays.
+    ShowNoSpace();
+}
+
+void DiskInfoMenu::ShowNoSpace() {
+    for (QLabel *label : {FreeSpaceLabel, UsedSpaceLabel, TotalSpaceLabel}) label->setText("____");
+    SpaceGauge->setValue(0);
 }
 
 void DiskInfoMenu::ShowSpaceInfo() {
@@ -335,9 +375,7 @@ void DiskInfoMenu::ShowSpaceInfo() {
     uint64_t available = 0, used = 0, total = 0;
     GetSpace(CurrentPartition.toLocal8Bit().constData(), &available, &used, &total);
     if (total == 0) {
-        for (QLabel *label : {FreeSpaceLabel, UsedSpaceLabel, TotalSpaceLabel})
-            label->setText("____");
-        SpaceGauge->setValue(0);
+        ShowNoSpace();
         return;
     }
 

@@ -77,5 +77,6 @@ private:
     void ShowIdentity(const QString &path);
     void ShowPartitions(const QString &path);
     void ShowNoPartition();
+    void ShowNoSpace();
     void ShowNoDevice();
 };

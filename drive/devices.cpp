@@ -7,35 +7,33 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "sysio.h"
 
 namespace {
 
-constexpr int kListingLineBytes = 256;  // up to 255 characters a line
-constexpr int kMountLineBytes = 4096;   // up to 4095 characters a line
+constexpr size_t kListingLineChars = 255;
+constexpr size_t kMountLineChars = 4095;
 constexpr int kLinkTargetBytes = 256;
 
-// Reads one line into buf without its newline. A line longer than the buffer
-// is consumed whole and reported through tooLong. False at end of input.
-bool readLine(FILE *in, char *buf, int size, bool *tooLong) {
-    if (!std::fgets(buf, size, in)) return false;
+// Reads one line, without its newline, into line. A line longer than maxChars is
+// consumed whole and reported through tooLong; a zero byte is a character like any
+// other, so it never splits a line. False at end of input.
+bool readLine(FILE *in, size_t maxChars, std::string *line, bool *tooLong) {
+    line->clear();
     *tooLong = false;
-    size_t len = std::strlen(buf);
-    if (len > 0 && buf[len - 1] == '\n') {
-        buf[len - 1] = '\0';
-        return true;
+    bool any = false;
+    int c;
+    while ((c = std::getc(in)) != EOF) {
+        any = true;
+        if (c == '\n') return true;
+        if (line->size() < maxChars)
+            line->push_back(char(c));
+        else
+            *tooLong = true;
     }
-    if (len == size_t(size - 1)) {
-        char rest[kListingLineBytes];
-        while (std::fgets(rest, sizeof rest, in)) {
-            const size_t n = std::strlen(rest);
-            const bool lineEnds = n > 0 && rest[n - 1] == '\n';
-            if (n > (lineEnds ? 1u : 0u)) *tooLong = true;
-            if (lineEnds) break;
-        }
-    }
-    return true;
+    return any;
 }
 
 bool hasDigit(const char *s) {
@@ -52,16 +50,18 @@ template <typename Visit>
 void forEachWholeDisk(Visit visit) {
     FILE *pipe = ::popen(drive_io::DeviceListCommand(), "r");
     if (!pipe) return;
-    char line[kListingLineBytes];
+    std::string line;
     bool tooLong = false;
     int stored = 0;
-    while (stored < DeviceTable::kMaxDevices && readLine(pipe, line, sizeof line, &tooLong)) {
-        if (tooLong || line[0] == '\0' || hasDigit(line)) continue;
-        if (std::strlen(line) > size_t(DeviceTable::kMaxPathLength)) continue;
-        visit(stored++, line);
+    while (stored < DeviceTable::kMaxDevices &&
+           readLine(pipe, kListingLineChars, &line, &tooLong)) {
+        const char *path = line.c_str();
+        if (tooLong || path[0] == '\0' || hasDigit(path)) continue;
+        if (std::strlen(path) > size_t(DeviceTable::kMaxPathLength)) continue;
+        visit(stored++, path);
     }
     // Drain the rest so that the listing command is not cut off by a broken pipe.
-    while (readLine(pipe, line, sizeof line, &tooLong)) {
+    while (readLine(pipe, kListingLineChars, &line, &tooLong)) {
     }
     ::pclose(pipe);
 }
@@ -71,15 +71,28 @@ const char *lastComponent(const char *path) {
     return slash ? slash + 1 : path;
 }
 
-// Copies [begin, end) into a field buffer; a field too long for it is left empty.
-void copyField(const char *begin, const char *end, char *out) {
-    const size_t len = size_t(end - begin);
-    if (len >= size_t(kMountFieldBytes)) {
-        out[0] = '\0';
-        return;
+bool isOctal(char c) {
+    return c >= '0' && c <= '7';
+}
+
+// [begin, end) with the mount table's octal escapes decoded. "\000" and anything
+// else that is no escape of a byte stay as written.
+std::string decodeField(const char *begin, const char *end) {
+    std::string out;
+    out.reserve(size_t(end - begin));
+    for (const char *p = begin; p < end; ++p) {
+        if (*p == '\\' && end - p >= 4 && p[1] >= '0' && p[1] <= '3' && isOctal(p[2]) &&
+            isOctal(p[3])) {
+            const int value = (p[1] - '0') << 6 | (p[2] - '0') << 3 | (p[3] - '0');
+            if (value != 0) {
+                out.push_back(char(value));
+                p += 3;
+                continue;
+            }
+        }
+        out.push_back(*p);
     }
-    std::memcpy(out, begin, len);
-    out[len] = '\0';
+    return out;
 }
 
 bool isBlank(char c) {
@@ -131,24 +144,22 @@ void GetSpace(const char *path, uint64_t *available, uint64_t *used, uint64_t *t
     FILE *table = std::fopen(drive_io::MountTablePath(), "r");
     if (!table) return;
 
-    char line[kMountLineBytes];
-    char source[kMountFieldBytes];
-    char mountPoint[kMountFieldBytes];
+    std::string line, source, mountPoint;
     bool tooLong = false;
     bool found = false;
-    while (readLine(table, line, sizeof line, &tooLong)) {
+    while (readLine(table, kMountLineChars, &line, &tooLong)) {
         if (tooLong) continue;
-        GetSysPath(line, source, mountPoint);
-        if (sourceBelongsTo(source, path)) {
+        GetSysPath(line.c_str(), &source, &mountPoint);
+        if (sourceBelongsTo(source.c_str(), path)) {
             found = true;
             break;
         }
     }
     std::fclose(table);
-    if (!found || mountPoint[0] == '\0') return;
+    if (!found || mountPoint.empty()) return;
 
     struct statvfs fs;
-    if (::statvfs(mountPoint, &fs) != 0) return;
+    if (::statvfs(mountPoint.c_str(), &fs) != 0) return;
     const uint64_t fragment = fs.f_frsize;
     const uint64_t totalBytes = uint64_t(fs.f_blocks) * fragment;
     *total = totalBytes / 1024;
@@ -156,22 +167,23 @@ void GetSpace(const char *path, uint64_t *available, uint64_t *used, uint64_t *t
     *used = (totalBytes - uint64_t(fs.f_bfree) * fragment) / 1024;
 }
 
-void GetSysPath(const char *line, char *source, char *mountPoint) {
-    const char *p = line;
-    const char *sourceEnd = p;
+void GetSysPath(const char *line, std::string *source, std::string *mountPoint) {
+    const char *sourceEnd = line;
     while (!endsField(*sourceEnd)) ++sourceEnd;
-    copyField(p, sourceEnd, source);
+    *source = decodeField(line, sourceEnd);
 
-    mountPoint[0] = '\0';
+    mountPoint->clear();
     if (!isBlank(*sourceEnd)) return;
     const char *mountBegin = sourceEnd + 1;
     const char *mountEnd = mountBegin;
     while (!endsField(*mountEnd)) ++mountEnd;
-    copyField(mountBegin, mountEnd, mountPoint);
+    *mountPoint = decodeField(mountBegin, mountEnd);
 }
 
 int realCheck(const char *source, const char *devicePath) {
-    if (!source || !devicePath) return 0;
+    // A relative name such as "tmpfs" or "proc" is no device: resolved, it would
+    // name a file in the working directory, where anyone could plant a link.
+    if (!source || !devicePath || source[0] != '/') return 0;
     char target[kLinkTargetBytes + 1];
     const ssize_t n = ::readlink(source, target, kLinkTargetBytes);
     // No link, or a target too long to hold whole.

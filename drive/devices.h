@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Room for 16 device paths of at most 19 characters; entries after the last are empty.
 struct DeviceTable {
@@ -12,9 +13,6 @@ struct DeviceTable {
     const char *operator[](int i) const { return paths[i]; }
 };
 
-// Size of each field buffer of GetSysPath, terminating zero included.
-constexpr int kMountFieldBytes = 64;
-
 int DeviceCount();
 DeviceTable ListDevice();
 
@@ -24,9 +22,10 @@ int64_t GetTotalLBA(const char *path);
 // Available, used and total KiB of the file system mounted from path; 0, 0, 0 when not mounted.
 void GetSpace(const char *path, uint64_t *available, uint64_t *used, uint64_t *total);
 
-// Splits a mount-table line into its first two blank-separated fields (buffers of
-// kMountFieldBytes); a field too long for its buffer comes back empty.
-void GetSysPath(const char *line, char *source, char *mountPoint);
+// Splits a mount-table line into its first two blank-separated fields, source and
+// mount point, of any length. The kernel writes a blank, tab, line feed or backslash
+// inside a field as an octal escape ("\040"); these come back decoded.
+void GetSysPath(const char *line, std::string *source, std::string *mountPoint);
 
-// 1 when source is a symbolic link naming the device path, else 0.
+// 1 when source is an absolute path to a symbolic link naming the device path, else 0.
 int realCheck(const char *source, const char *devicePath);

@@ -45,9 +45,8 @@ private slots:
         QTest::addColumn<uint>("count");
         QTest::addColumn<int>("expected");
         QTest::newRow("SMART with a large LBA") << 0xB0 << Q_UINT64_C(0xFFFFFFFFFFFF) << 1u << 0;
-        QTest::newRow("0x80 never") << 0x80 << Q_UINT64_C(0x10000000) << 300u << 0;
+        QTest::newRow("0x80 with 300 sectors") << 0x80 << Q_UINT64_C(0x10000000) << 300u << 0;
         QTest::newRow("READ DMA EXT at LBA 0") << 0x25 << Q_UINT64_C(0) << 0u << 1;
-        QTest::newRow("0xEA always") << 0xEA << Q_UINT64_C(0) << 0u << 1;
         QTest::newRow("256 sectors") << 0xC8 << Q_UINT64_C(0) << 256u << 1;
         QTest::newRow("255 sectors") << 0xC8 << Q_UINT64_C(0) << 255u << 0;
         QTest::newRow("last sector crosses 28 bits") << 0xC8 << Q_UINT64_C(0x0FFFFFFE) << 2u << 1;
@@ -55,6 +54,11 @@ private slots:
         QTest::newRow("LBA at the limit, no sectors") << 0xC8 << Q_UINT64_C(0x0FFFFFFF) << 0u << 1;
         QTest::newRow("no sectors below the limit") << 0xC8 << Q_UINT64_C(0x0FFFFFFE) << 0u << 0;
         QTest::newRow("IDENTIFY") << 0xEC << Q_UINT64_C(0) << 1u << 0;
+        // Without the lists, LBA 0 with no sectors is 28-bit and a large LBA 48-bit.
+        for (int c : {0x06, 0x24, 0x25, 0x27, 0x34, 0x35, 0x37, 0x42, 0x45, 0xEA})
+            QTest::addRow("0x%02X always", c) << c << Q_UINT64_C(0) << 0u << 1;
+        for (int c : {0x80, 0xB0, 0xF3, 0xF4})
+            QTest::addRow("0x%02X never", c) << c << Q_UINT64_C(0xFFFFFFFFFFFF) << 65536u << 0;
     }
     void needsLba48() {
         QFETCH(int, command);
@@ -124,41 +128,69 @@ private slots:
         }
     }
 
+    // Command blocks of do_drive_cmd requests: the four that the system sends, then
+    // requests that take the other paths of the header translation.
     void workedRequests_data() {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("cdb");
         QTest::addColumn<int>("packId");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<uint>("length");
+        QTest::addColumn<bool>("answered");  // false: the drive refuses, the fallback runs
         QTest::newRow("IDENTIFY DEVICE")
-            << hex("EC000001") << hex("85 08 0E 00 00 00 01 00 00 00 00 00 00 40 EC 00") << 0;
+            << hex("EC000001") << hex("85 08 0E 00 00 00 01 00 00 00 00 00 00 40 EC 00") << 0
+            << SG_DXFER_FROM_DEV << 512u << true;
         QTest::newRow("IDENTIFY PACKET DEVICE")
-            << hex("A1000001") << hex("85 08 0E 00 00 00 01 00 00 00 00 00 00 40 A1 00") << 0;
+            << hex("A1000001") << hex("85 08 0E 00 00 00 01 00 00 00 00 00 00 40 A1 00") << 0
+            << SG_DXFER_FROM_DEV << 512u << true;
         QTest::newRow("SMART READ DATA")
-            << hex("B000D001") << hex("85 08 0E 00 D0 00 01 00 00 00 4F 00 C2 40 B0 00")
-            << 0xC24F00;
+            << hex("B000D001") << hex("85 08 0E 00 D0 00 01 00 00 00 4F 00 C2 40 B0 00") << 0xC24F00
+            << SG_DXFER_FROM_DEV << 512u << true;
         QTest::newRow("SMART READ THRESHOLDS")
-            << hex("B000D101") << hex("85 08 0E 00 D1 00 01 00 00 00 4F 00 C2 40 B0 00")
-            << 0xC24F00;
+            << hex("B000D101") << hex("85 08 0E 00 D1 00 01 00 00 00 4F 00 C2 40 B0 00") << 0xC24F00
+            << SG_DXFER_FROM_DEV << 512u << true;
+        // SMART: args[1] is LBA Low, the count comes from args[3].
+        QTest::newRow("SMART with args[1] = 2")
+            << hex("B002D001") << hex("85 08 0E 00 D0 00 01 00 02 00 4F 00 C2 40 B0 00") << 0xC24F02
+            << SG_DXFER_FROM_DEV << 512u << true;
+        // Any other command keeps a non-zero args[1] as its count, data or not.
+        QTest::newRow("data-in with args[1] = 2")
+            << hex("EC020001") << hex("85 08 0E 00 00 00 02 00 00 00 00 00 00 40 EC 00") << 0
+            << SG_DXFER_FROM_DEV << 512u << false;
+        QTest::newRow("non-data with args[1] = 5")
+            << hex("EF050300") << hex("85 06 20 00 03 00 05 00 00 00 00 00 00 40 EF 00") << 0
+            << SG_DXFER_NONE << 0u << true;
+        QTest::newRow("READ DMA") << hex("C8000001")
+                                  << hex("85 0C 0E 00 00 00 01 00 00 00 00 00 00 40 C8 00") << 0
+                                  << SG_DXFER_FROM_DEV << 512u << true;
+        QTest::newRow("READ DMA EXT, always 48-bit")
+            << hex("25000001") << hex("85 0D 0E 00 00 00 01 00 00 00 00 00 00 40 25 00") << 0
+            << SG_DXFER_FROM_DEV << 512u << true;
     }
     void workedRequests() {
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, cdb);
         QFETCH(int, packId);
+        QFETCH(int, direction);
+        QFETCH(uint, length);
+        QFETCH(bool, answered);
         FakeDriveBus bus;
         FakeDrive &drive = bus.addDrive().model("ZPK0512").serial("SN").firmware("S9FM02.1");
         drive.packetDevice = request[0] == char(ata::kCmdIdentifyPacketDevice);
         OpenDrive open(drive);
         drive_cmd_args args{};
         std::memcpy(args.header, request.constData(), 4);
-        QCOMPARE(do_drive_cmd(open.fd(), args.bytes(), 0), 0);
+        QCOMPARE(do_drive_cmd(open.fd(), args.bytes(), 0), answered ? 0 : -1);
 
         const auto calls = bus.calls();
-        QCOMPARE(calls.size(), size_t(1));
+        QCOMPARE(calls.size(), size_t(answered ? 1 : 2));
         QCOMPARE(calls[0].request, ata::kSgIo);
         QCOMPARE(calls[0].cdb.toHex(' '), cdb.toHex(' '));
-        QCOMPARE(calls[0].dxferDirection, SG_DXFER_FROM_DEV);
-        QCOMPARE(calls[0].dxferLen, 512u);
+        QCOMPARE(calls[0].dxferDirection, direction);
+        QCOMPARE(calls[0].dxferLen, length);
         QCOMPARE(calls[0].timeoutMs, 15000u);
         QCOMPARE(calls[0].packId, packId);
+        if (!answered) QCOMPARE(calls[1].request, ata::kHdioDriveCmd);
     }
 
     void callerTimeout() {
@@ -234,37 +266,52 @@ private slots:
     // How sg16 judges a completion, one IDENTIFY DEVICE each.
     void completion_data() {
         QTest::addColumn<Fault>("fault");
-        QTest::addColumn<int>("value");  // errno, status, or lengths (0xLLDD) as the fault needs
+        // errno, status, lengths (0xLLDD) or a patched sense byte (0xOOVV: offset, value),
+        // as the fault needs
+        QTest::addColumn<int>("value");
         QTest::addColumn<int>("rc");
         QTest::addColumn<int>("err");
         QTest::addColumn<int>("status");  // returned Status register when rc is 0
+        QTest::addColumn<int>("lba48");   // returned is_lba48 when rc is 0
 
-        QTest::newRow("GOOD without sense: registers all 0") << Fault::None << 0 << 0 << 0 << 0;
+        QTest::newRow("GOOD without sense: registers all 0")
+            << Fault::None << 0 << 0 << 0 << 0 << 0;
         QTest::newRow("descriptor 14 / 0x0C passes")
-            << Fault::ShortDescriptor << 0x0E0C << 0 << 0 << 0x50;
+            << Fault::ShortDescriptor << 0x0E0C << 0 << 0 << 0x50 << 0;
         QTest::newRow("additional length 13 fails")
-            << Fault::ShortDescriptor << 0x0D0C << -1 << EBADE << 0;
+            << Fault::ShortDescriptor << 0x0D0C << -1 << EBADE << 0 << 0;
         QTest::newRow("descriptor length 0x0B fails")
-            << Fault::ShortDescriptor << 0x0E0B << -1 << EBADE << 0;
-        QTest::newRow("longer lengths pass") << Fault::ShortDescriptor << 0x180E << 0 << 0 << 0x50;
-        QTest::newRow("fixed-format sense fails") << Fault::FixedSense << 0 << -1 << EBADE << 0;
+            << Fault::ShortDescriptor << 0x0E0B << -1 << EBADE << 0 << 0;
+        QTest::newRow("longer lengths pass")
+            << Fault::ShortDescriptor << 0x180E << 0 << 0 << 0x50 << 0;
+        QTest::newRow("fixed-format sense fails")
+            << Fault::FixedSense << 0 << -1 << EBADE << 0 << 0;
+        QTest::newRow("response code 0x73 fails")
+            << Fault::PatchedSense << 0x0073 << -1 << EBADE << 0 << 0;
+        for (int code : {0x00, 0x01, 0x02, 0x08, 0x0A, 0x89}) {
+            QTest::addRow("descriptor code 0x%02X fails", code)
+                << Fault::PatchedSense << (0x0800 | code) << -1 << EBADE << 0 << 0;
+        }
+        // The device, not the command sent, says which register form came back.
+        QTest::newRow("EXTEND bit read back")
+            << Fault::PatchedSense << 0x0A01 << 0 << 0 << 0x50 << 1;
         for (int driver : {0x18, 0x28, 0x48, 0x88, 0x09, 0x0C}) {
             QTest::addRow("driver status 0x%02X", driver)
-                << Fault::DriverStatusExtra << driver << -1 << EBADE << 0;
+                << Fault::DriverStatusExtra << driver << -1 << EBADE << 0 << 0;
         }
         QTest::newRow("driver status without DRIVER_SENSE")
-            << Fault::DriverStatusExtra << 0x06 << -1 << EBADE << 0;
+            << Fault::DriverStatusExtra << 0x06 << -1 << EBADE << 0 << 0;
         for (int scsi : {0x08, 0x18, 0x28, 0x04}) {
             QTest::addRow("SCSI status 0x%02X", scsi)
-                << Fault::BadScsiStatus << scsi << -1 << EBADE << 0;
+                << Fault::BadScsiStatus << scsi << -1 << EBADE << 0 << 0;
         }
         for (int host : {0x01, 0x03, 0x07}) {
             QTest::addRow("host status 0x%02X", host)
-                << Fault::HostError << host << -1 << EBADE << 0;
+                << Fault::HostError << host << -1 << EBADE << 0 << 0;
         }
         for (int e : {EINVAL, ENODEV, EIO, EACCES}) {
             QTest::addRow("ioctl fails with %s", strerror(e))
-                << Fault::IoctlErrno << e << -1 << e << 0;
+                << Fault::IoctlErrno << e << -1 << e << 0 << 0;
         }
     }
     void completion() {
@@ -273,6 +320,7 @@ private slots:
         QFETCH(int, rc);
         QFETCH(int, err);
         QFETCH(int, status);
+        QFETCH(int, lba48);
         FakeDriveBus bus;
         FakeDrive &drive = bus.addDrive().model("ZPK0512");
         drive.fault = fault;
@@ -282,6 +330,8 @@ private slots:
         drive.faultDriverStatus = static_cast<unsigned short>(value);
         drive.faultSenseLength = static_cast<unsigned char>(value >> 8);
         drive.faultDescriptorLength = static_cast<unsigned char>(value & 0xFF);
+        drive.faultSenseOffset = value >> 8;
+        drive.faultSenseValue = static_cast<unsigned char>(value & 0xFF);
         OpenDrive open(drive);
 
         ata_tf tf;
@@ -295,6 +345,7 @@ private slots:
             return;
         }
         QCOMPARE(tf.status, status);
+        QCOMPARE(tf.is_lba48, lba48);
         QCOMPARE(tf.error, 0);
         QCOMPARE(tf.device, status ? 0x40 : 0x00);
         QCOMPARE(tf.current.sector_count, status ? 1 : 0);

@@ -1,9 +1,11 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <QtTest>
 #include <cstring>
+#include <string>
 
 #include "capture.h"
 #include "devices.h"
@@ -83,6 +85,9 @@ private slots:
             << QStringList({"sdlongx", "sdlongxy", "sdb"}) << QStringList({"sdlongx", "sdb"});
         QTest::newRow("an over-long line is one line, not pieces")
             << QStringList({"!" + QString(255, 'x') + "/dev/sdz", "sdc"}) << QStringList({"sdc"});
+        QTest::newRow("a zero byte does not split an over-long line")
+            << QStringList({"!/dev/sdq" + QString(QChar(0)) + QString(260, 'x'), "sdc"})
+            << QStringList({"sdc"});
         QTest::newRow("nothing listed") << QStringList() << QStringList();
         QTest::newRow("digits anywhere exclude")
             << QStringList({"sda", "!/dev0/sdb", "sdc"}) << QStringList({"sda", "sdc"});
@@ -119,14 +124,20 @@ private slots:
         QTest::newRow("not a multiple of 512") << qint64(7 * 512 + 511) << qint64(7);
         QTest::newRow("under one sector") << qint64(100) << qint64(0);
         QTest::newRow("empty") << qint64(0) << qint64(0);
+        // -1: a FIFO, which opens for reading and writing but cannot seek.
+        QTest::newRow("seek fails") << qint64(-1) << qint64(0);
     }
     void totalLba() {
         QFETCH(qint64, bytes);
         QFETCH(qint64, sectors);
         FakeDriveBus bus;
-        const FakeDrive &drive = bus.addDrive("sda", bytes);
+        QByteArray node = (bus.dir() + "/sdf").toLocal8Bit();
+        if (bytes < 0)
+            QCOMPARE(::mkfifo(node.constData(), 0600), 0);
+        else
+            node = bus.addDrive("sda", bytes).pathBytes();
         CapturedStream out(STDOUT_FILENO);
-        QCOMPARE(GetTotalLBA(drive.pathBytes().constData()), sectors);
+        QCOMPARE(GetTotalLBA(node.constData()), sectors);
         QCOMPARE(out.text(), QByteArray());
     }
 
@@ -150,23 +161,36 @@ private slots:
             << QByteArray("/dev/sdb /mnt\n") << QByteArray("/dev/sdb") << QByteArray("/mnt");
         QTest::newRow("one field") << QByteArray("none") << QByteArray("none") << QByteArray();
         QTest::newRow("empty line") << QByteArray("\n") << QByteArray() << QByteArray();
-        QTest::newRow("63 characters fit") << "/" + QByteArray(62, 's') + " /m"
-                                           << "/" + QByteArray(62, 's') << QByteArray("/m");
-        QTest::newRow("64 characters do not")
-            << "/" + QByteArray(63, 's') + " /m" << QByteArray() << QByteArray("/m");
-        QTest::newRow("over-long mount point") << "/dev/sdc /" + QByteArray(200, 'm') + " ext4"
-                                               << QByteArray("/dev/sdc") << QByteArray();
+        QTest::newRow("fields of any length")
+            << "/" + QByteArray(300, 's') + " /" + QByteArray(500, 'm') + " ext4\n"
+            << "/" + QByteArray(300, 's') << "/" + QByteArray(500, 'm');
+        // The kernel's escapes of a blank, tab, line feed and backslash.
+        QTest::newRow("blank in the mount point")
+            << QByteArray("/dev/sdb1 /media/user/My\\040Data ext4 rw 0 0\n")
+            << QByteArray("/dev/sdb1") << QByteArray("/media/user/My Data");
+        QTest::newRow("tab, line feed and backslash")
+            << QByteArray("/dev/sdb1 /mnt/a\\011b\\012c\\134d ext4\n") << QByteArray("/dev/sdb1")
+            << QByteArray("/mnt/a\tb\nc\\d");
+        QTest::newRow("escaped source")
+            << QByteArray("/dev/disk/by-label/My\\040Disk /mnt/x ext4\n")
+            << QByteArray("/dev/disk/by-label/My Disk") << QByteArray("/mnt/x");
+        QTest::newRow("a decoded backslash starts no escape")
+            << QByteArray("/dev/sdb1 /mnt/\\134040 ext4\n") << QByteArray("/dev/sdb1")
+            << QByteArray("/mnt/\\040");
+        QTest::newRow("an escape cut short at the field end")
+            << QByteArray("/dev/sdb1 /m\\04 x") << QByteArray("/dev/sdb1") << QByteArray("/m\\04");
+        QTest::newRow("no escapes: not octal, past a byte, zero")
+            << QByteArray("\\08x\\400\\000 /m") << QByteArray("\\08x\\400\\000")
+            << QByteArray("/m");
     }
     void sysPath() {
         QFETCH(QByteArray, line);
         QFETCH(QByteArray, source);
         QFETCH(QByteArray, mountPoint);
-        char s[kMountFieldBytes], m[kMountFieldBytes];
-        std::memset(s, 'X', sizeof s);
-        std::memset(m, 'X', sizeof m);
-        GetSysPath(line.constData(), s, m);
-        QCOMPARE(QByteArray(s), source);
-        QCOMPARE(QByteArray(m), mountPoint);
+        std::string s = "stale", m = "stale";
+        GetSysPath(line.constData(), &s, &m);
+        QCOMPARE(QByteArray::fromStdString(s), source);
+        QCOMPARE(QByteArray::fromStdString(m), mountPoint);
     }
 
     void linkCheck_data() {
@@ -197,7 +221,8 @@ private slots:
     }
 
     // Which mount-table line belongs to a device path. $M is a real mount point,
-    // $D the bus's folder; a line whose mount point is missing reads as 0, 0, 0.
+    // $D the bus's folder and the working directory, $L a folder in it whose path
+    // is longer than 63 characters; a line whose mount point is missing reads as 0, 0, 0.
     void mountMatch_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("path");
@@ -228,11 +253,22 @@ private slots:
         QTest::newRow("line past 4095 characters is skipped whole")
             << QString(4100, 'x') + " /dev/sdb $M ext4\n"
             << "/dev/sdb" << false;
-        QTest::newRow("over-long source never matches") << "/dev/" + QString(70, 'q') + " $M ext4\n"
-                                                        << "/dev/" + QString(70, 'q') << false;
-        QTest::newRow("over-long mount point reads as unmounted")
-            << "/dev/sdb /" + QString(80, 'm') + " ext4\n/dev/sdb $M ext4\n"
+        QTest::newRow("a zero byte does not split an over-long line")
+            << "junk" + QString(QChar(0)) + QString(4090, 'y') + "/dev/sdb $M ext4\n"
             << "/dev/sdb" << false;
+        QTest::newRow("source past 63 characters") << "/dev/" + QString(70, 'q') + " $M ext4\n"
+                                                   << "/dev/" + QString(70, 'q') << true;
+        QTest::newRow("mount point past 63 characters") << "/dev/sdb $L ext4\n"
+                                                        << "/dev/sdb" << true;
+        QTest::newRow("escaped blanks in the mount point")
+            << "/dev/sdb $D/My\\040Data\\040Disk ext4 rw 0 0\n"
+            << "/dev/sdb" << true;
+        QTest::newRow("escaped blank in a link source")
+            << "$D/disk/by-label/My\\040Disk $M ext4 rw 0 0\n"
+            << "/dev/sdb1" << true;
+        // $D is the working directory, which holds a link named tmpfs to sdb1.
+        QTest::newRow("relative source is not followed") << "tmpfs $M tmpfs rw 0 0\n"
+                                                         << "/dev/sdb1" << false;
     }
     void mountMatch() {
         QFETCH(QString, table);
@@ -242,9 +278,17 @@ private slots:
         QVERIFY(!mountPoint.isEmpty());
         FakeDriveBus bus;
         bus.addLink("disk/by-uuid/0a1b-2c3d", "../../sdb1");
-        table.replace("$M", mountPoint).replace("$D", bus.dir());
+        bus.addLink("disk/by-label/My Disk", "../../sdb1");
+        bus.addLink("tmpfs", "sdb1");
+        const QString longFolder = bus.dir() + "/" + QString(60, 'm');
+        QVERIFY(QDir().mkpath(longFolder));
+        QVERIFY(QDir().mkpath(bus.dir() + "/My Data Disk"));
+        table.replace("$M", mountPoint).replace("$L", longFolder).replace("$D", bus.dir());
         bus.setMountTable(table);
+        const QString workingDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(bus.dir()));
         const Space s = spaceOf(path);
+        QDir::setCurrent(workingDir);
         QCOMPARE(s.total != 0, mounted);
         if (!mounted) QVERIFY(s.available == 0 && s.used == 0);
     }

@@ -163,6 +163,12 @@ QStringList Blanks(int n) {
     return l;
 }
 
+const QLabel *LabelWithText(const QWidget &container, const QString &text) {
+    for (const QLabel *l : container.findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        if (l->text() == text) return l;
+    return nullptr;
+}
+
 void CompareGb(const QString &label, uint64_t kib) {
     bool ok = false;
     const double shown = label.toDouble(&ok);
@@ -397,6 +403,13 @@ void DiskInfoMenuTest::identity_data() {
                                   << "105.8"
                                   << "41"
                                   << "6442450949";
+    // The widest readings a drive can report.
+    QTest::newRow("254 degrees") << 254 << 64 * kMiB << false << "489.2"
+                                 << "254"
+                                 << "131072";
+    QTest::newRow("255 degrees") << 255 << 64 * kMiB << false << "491"
+                                 << "255"
+                                 << "131072";
 }
 
 void DiskInfoMenuTest::identity() {
@@ -421,6 +434,8 @@ void DiskInfoMenuTest::identity() {
     QTEST(menu.TotalLBALabel->text(), "lba");
     QTEST(menu.TempFahrenheitLabel->text(), "fahrenheitText");
     QTEST(menu.TempCelsiusLabel->text(), "celsiusText");
+    for (QLabel *l : {menu.TempFahrenheitLabel, menu.TempCelsiusLabel})
+        QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->text() + " is cut"));
     QCOMPARE(menu.TransferModeLabel->text(), "SATA Gen3 (6.0 Gb/s)");
     QCOMPARE(menu.InterfaceLabel->text(), allFeatures ? "PATA" : "Serial ATA");
     QCOMPARE(menu.StandardLabel->text(), "ACS-3");
@@ -463,28 +478,34 @@ void DiskInfoMenuTest::partitions_data() {
     QTest::addColumn<bool>("placeholder");
     QTest::addColumn<bool>("spaceShown");
     QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<bool>("startUp");  // a new page: no partitions before, layout figures
 
     const QString two = "label: gpt\n,16M\n,16M\n";
     QTest::newRow("two partitions")
         << two << QStringList{"sda1"} << QStringList{"sda1", "sda2"} << false << true
-        << QStringList{"partition -1 ", "partition 0 sda1"};
+        << QStringList{"partition -1 ", "partition 0 sda1"} << false;
     QTest::newRow("second mounted only")
         << two << QStringList{"sda2"} << QStringList{"sda1", "sda2"} << false << false
-        << QStringList{"partition -1 ", "partition 0 sda1"};
+        << QStringList{"partition -1 ", "partition 0 sda1"} << false;
     QTest::newRow("empty table") << "label: gpt\n"
                                  << QStringList{"sda1"} << QStringList{} << true << false
-                                 << QStringList{"partition -1 "};
+                                 << QStringList{"partition -1 "} << false;
     QTest::newRow("dos table") << "label: dos\n,8M\n,8M\n,8M\n"
                                << QStringList{"sda3"} << QStringList{"sda1", "sda2", "sda3"}
-                               << false << false
-                               << QStringList{"partition -1 ", "partition 0 sda1"};
+                               << false << false << QStringList{"partition -1 ", "partition 0 sda1"}
+                               << false;
     QTest::newRow("whole-drive file system")
         << "ext4" << QStringList{"sda"} << QStringList{"sda"} << false << true
-        << QStringList{"partition -1 ", "partition 0 sda"};
+        << QStringList{"partition -1 ", "partition 0 sda"} << false;
     QTest::newRow("whole drive, not mounted") << "ext4" << QStringList{} << QStringList{} << true
-                                              << false << QStringList{"partition -1 "};
+                                              << false << QStringList{"partition -1 "} << false;
     QTest::newRow("blank drive") << "" << QStringList{} << QStringList{} << true << false
-                                 << QStringList{"partition -1 "};
+                                 << QStringList{"partition -1 "} << false;
+    QTest::newRow("blank drive at start-up")
+        << "" << QStringList{} << QStringList{} << true << false << QStringList{} << true;
+    QTest::newRow("empty table at start-up")
+        << "label: gpt\n"
+        << QStringList{"sda1"} << QStringList{} << true << false << QStringList{} << true;
 }
 
 void DiskInfoMenuTest::partitions() {
@@ -503,8 +524,9 @@ void DiskInfoMenuTest::partitions() {
 
     Page page;
     DiskInfoMenu &menu = *page.menu;
-    // A previous drive's partition fills the combo box, so every row starts from one.
-    menu.PartitionCombo->addItem(bus.dir() + "/sdq1");
+    // A previous drive's partition fills the combo box, so the other rows start from one.
+    QFETCH(bool, startUp);
+    if (!startUp) menu.PartitionCombo->addItem(bus.dir() + "/sdq1");
     IndexRecorder recorder(menu);
     menu.CurrentDevicePath = d.path();
     menu.Refresh(d.path(), 0);
@@ -527,7 +549,7 @@ void DiskInfoMenuTest::partitions() {
         CompareGb(menu.UsedSpaceLabel->text(), s.used);
         CompareGb(menu.FreeSpaceLabel->text(), s.total - s.used);
         QVERIFY(qAbs(menu.SpaceGauge->value() - 100.0 * s.used / s.total) < 0.1);
-    } else if (!placeholder) {
+    } else {
         for (QLabel *l : {menu.FreeSpaceLabel, menu.UsedSpaceLabel, menu.TotalSpaceLabel})
             QCOMPARE(l->text(), "____");
         QCOMPARE(menu.SpaceGauge->value(), 0.0);
@@ -666,6 +688,14 @@ void DiskInfoMenuTest::layoutAndScreenshot() {
              menu.FeatureLabels[0]->x() + menu.FeatureLabels[0]->width() + 19);
     QVERIFY(menu.FeatureLabels[11]->geometry().bottom() < 445);
     QVERIFY(menu.TempFahrenheitLabel->geometry().right() < 760);
+    // Each reading stands 6 pixels before its unit, however wide it was made.
+    for (const auto &reading : {std::make_pair(menu.TempFahrenheitLabel, "F"),
+                                std::make_pair(menu.TempCelsiusLabel, "C")}) {
+        const QLabel *unit = LabelWithText(page.container, reading.second);
+        QVERIFY(unit);
+        QCOMPARE(reading.first->x() + reading.first->width() + 6, unit->x());
+    }
+    QCOMPARE(LabelWithText(page.container, "F")->x(), 760 - 50);
     QVERIFY(menu.DeviceCombo->x() > menu.ModelLabel->x());
     for (QComboBox *c : {menu.DeviceCombo, menu.PartitionCombo}) {
         const QString sheet = c->view()->styleSheet();
@@ -688,6 +718,18 @@ void DiskInfoMenuTest::layoutAndScreenshot() {
 
     const QByteArray out = qgetenv("KW_SCREENSHOT");
     if (!out.isEmpty()) QVERIFY(page.container.grab().save(QString::fromLocal8Bit(out)));
+
+    // An unmounted partition: each of the three "____" is drawn, none painted over.
+    menu.PartitionCombo->setCurrentIndex(1);
+    QCOMPARE(menu.FreeSpaceLabel->text(), "____");
+    const QImage shot = page.container.grab().toImage();
+    for (QLabel *l : {menu.FreeSpaceLabel, menu.UsedSpaceLabel, menu.TotalSpaceLabel}) {
+        int ink = 0;
+        const QRect r = l->geometry();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) ink += qGray(shot.pixel(x, y)) < 128;
+        QVERIFY2(ink > 0, qPrintable(QString("the figure at y %1 shows nothing").arg(r.y())));
+    }
 }
 
 QTEST_MAIN(DiskInfoMenuTest)

@@ -392,12 +392,18 @@ int FakeDriveBus::Impl::sgIo(FakeDrive &d, sg_io_hdr_t *io) {
             checkCondition(io);
             putSense(io, sense, sizeof sense);
             return 0;
-        case FakeDrive::Fault::QuestionableSense: {
-            // Sense bytes left behind without DRIVER_SENSE.
-            unsigned char stale[18] = {0x70, 0, 0, 0, 0, 0, 0, 10};
-            putSense(io, stale, sizeof stale);
+        case FakeDrive::Fault::PatchedSense:
+            if (d.faultSenseOffset < 0 || d.faultSenseOffset >= int(sizeof sense))
+                qFatal("fake drive: sense byte %d outside the sense data", d.faultSenseOffset);
+            sense[d.faultSenseOffset] = d.faultSenseValue;
+            checkCondition(io);
+            putSense(io, sense, sizeof sense);
             return 0;
-        }
+        case FakeDrive::Fault::QuestionableSense:
+            // Sense bytes left behind without DRIVER_SENSE.
+            putSense(io, reinterpret_cast<const unsigned char *>(d.faultStaleSense.constData()),
+                     d.faultStaleSense.size());
+            return 0;
         default:
             break;
     }

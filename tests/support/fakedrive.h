@@ -68,7 +68,8 @@ public:
         DriverStatusExtra,  // driver_status 0x08 with suggestion bits
         FixedSense,         // DRIVER_SENSE with fixed-format sense (0x70), no data
         ShortDescriptor,    // CHECK CONDITION, data sent, descriptor lengths below
-        QuestionableSense,  // GOOD, driver_status 0, non-zero sense bytes, data sent
+        PatchedSense,       // CHECK CONDITION, data sent, one sense byte changed as below
+        QuestionableSense,  // GOOD, driver_status 0, the stale sense bytes below, data sent
     };
     Fault fault = Fault::None;
     int faultErrno = 0;
@@ -78,6 +79,13 @@ public:
     // ShortDescriptor: the lengths written (14 and 0x0C make the descriptor valid).
     unsigned char faultSenseLength = 13;
     unsigned char faultDescriptorLength = 0x0C;
+    // PatchedSense: sense byte faultSenseOffset (0 the response code, 8 the descriptor
+    // code, 10 the descriptor's EXTEND byte) becomes faultSenseValue.
+    int faultSenseOffset = 0;
+    unsigned char faultSenseValue = 0x73;
+    // QuestionableSense: what the sense buffer holds (by default stale fixed-format sense).
+    QByteArray faultStaleSense =
+        QByteArray::fromHex("70 00 00 00 00 00 00 0A 00 00 00 00 00 00 00 00 00 00");
     // Commands the fault applies to (0 = all); e.g. ata::kCmdSmart.
     unsigned char faultCommand = 0;
     // How many more commands the fault hits; -1 = every one.

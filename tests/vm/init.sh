@@ -31,11 +31,17 @@ done
 cat /vm/out/roles
 
 i=0
-while [ ! -b "/dev/${node_parted}2" ] && [ $i -lt 100 ]; do
+while [ ! -b "/dev/${node_parted}4" ] && [ $i -lt 100 ]; do
     sleep 0.1
     i=$((i + 1))
 done
 mount -t ext4 "/dev/${node_parted}1" /mnt/part || echo "init: mount of the partition failed"
+# Mount points that the kernel's mount table escapes, and one past 63 characters.
+blanks="/mnt/My Data"
+long=/mnt/kestrelwatch-check/a-mount-point-whose-path-runs-past-sixty-three-characters
+mkdir -p "$blanks" "$long"
+mount -t ext4 "/dev/${node_parted}3" "$blanks" || echo "init: mount at \"$blanks\" failed"
+mount -t ext4 "/dev/${node_parted}4" "$long" || echo "init: mount at $long failed"
 # The whole disk is mounted through a link, as a by-label entry of fstab would be.
 mkdir -p /dev/disk/by-label
 ln -s "../../${node_whole}" /dev/disk/by-label/KWWHOLE

@@ -53,8 +53,10 @@ done <"$work/drives.tsv"
 
 ext4_opts=(-F -q -E lazy_itable_init=0,lazy_journal_init=0)
 
-# Two partitions: the first is mounted in the VM, the second stays unmounted.
-printf 'label: dos\nstart=2048, size=%d, type=83\ntype=83\n' $((48 * MiB / 512)) |
+# Four partitions: the VM mounts the first, the third at a path with blanks and the
+# fourth at a path longer than 63 characters; the second stays unmounted.
+printf 'label: dos\nstart=2048, size=%d, type=83\nsize=%d, type=83\nsize=%d, type=83\ntype=83\n' \
+    $((40 * MiB / 512)) $((16 * MiB / 512)) $((16 * MiB / 512)) |
     sfdisk -q "$img/parted.img" >/dev/null
 part_fs() {  # part_fs INDEX: mkfs into a partition of parted.img
     local start size
@@ -66,8 +68,7 @@ part_fs() {  # part_fs INDEX: mkfs into a partition of parted.img
         status=none
     rm "$img/part$1.fs"
 }
-part_fs 1
-part_fs 2
+for i in 1 2 3 4; do part_fs $i; done
 
 # A file system on the whole disk, with some content so that used space is not trivial.
 mkdir -p "$img/content"

@@ -31,9 +31,15 @@
 #include "devices.h"
 #include "drivereads.h"
 #include "driverules.h"
+#include "partitions.h"
 #include "sysio.h"
 
 namespace {
+
+// Mount points of the parted disk's partitions 3 and 4, as init makes them.
+const char *const kBlanksMountPoint = "/mnt/My Data";
+const char *const kLongMountPoint =
+    "/mnt/kestrelwatch-check/a-mount-point-whose-path-runs-past-sixty-three-characters";
 
 struct Drive {
     QString role, model, serial, firmware;
@@ -151,6 +157,15 @@ QString MountSource(const QString &mountPoint) {
     for (const QString &line : ReadText("/proc/self/mounts").split('\n')) {
         const QStringList f = line.split(' ');
         if (f.size() > 1 && f[1] == mountPoint) return f[0];
+    }
+    return QString();
+}
+
+// Mount point of source as the kernel's mount table writes it, escapes and all.
+QString MountPointAsWritten(const QString &source) {
+    for (const QString &line : ReadText("/proc/self/mounts").split('\n')) {
+        const QStringList f = line.split(' ');
+        if (f.size() > 1 && f[0] == source) return f[1];
     }
     return QString();
 }
@@ -388,6 +403,34 @@ std::vector<Check> AllChecks(const std::vector<Drive> &drives) {
                                                "/dev/disk/by-label/KWWHOLE"),
                                        SpaceDiffers(s, StatvfsKiB("/mnt/whole")), reserved});
                       }});
+    // init mounts partition 3 at a path with a blank, which the mount table escapes,
+    // and partition 4 at a path past 63 characters.
+    checks.push_back({"space.escaped-mount-point", [parted] {
+                          return Join(
+                              {Differs("mount point as written",
+                                       MountPointAsWritten(parted.node + "3"), "/mnt/My\\040Data"),
+                               SpaceDiffers(SpaceOf(parted, "3"), StatvfsKiB(kBlanksMountPoint))});
+                      }});
+    checks.push_back(
+        {"space.long-mount-point", [parted] {
+             return Join(
+                 {Differs("mount point length", uint64_t(std::strlen(kLongMountPoint)) > 63, 1),
+                  Differs("mount point as written", MountPointAsWritten(parted.node + "4"),
+                          kLongMountPoint),
+                  SpaceDiffers(SpaceOf(parted, "4"), StatvfsKiB(kLongMountPoint))});
+         }});
+    // The free capacity that the recorder reads counts partitions 1, 3 and 4, not the
+    // unmounted 2.
+    checks.push_back({"capacity.mounted-partitions", [parted] {
+                          uint64_t free = 0;
+                          for (const char *m : {"/mnt/part", kBlanksMountPoint, kLongMountPoint}) {
+                              const Space s = StatvfsKiB(m);
+                              free += s.total - s.used;
+                          }
+                          return Differs("MountedFreeCapacity",
+                                         MountedFreeCapacity(parted.node.toLatin1().constData()),
+                                         free);
+                      }});
     // The disk that holds the mounted partition carries no file system itself.
     checks.push_back({"space.partitioned-disk", [parted] {
                           return SpaceDiffers(SpaceOf(parted), {0, 0, 0});
@@ -398,7 +441,7 @@ std::vector<Check> AllChecks(const std::vector<Drive> &drives) {
                       }});
     checks.push_back({"blkid.partitions", [parted, whole] {
                           return Join({Differs("partitions of the parted disk",
-                                               uint64_t(BlkidPartitions(parted.node)), 2),
+                                               uint64_t(BlkidPartitions(parted.node)), 4),
                                        Differs("partitions of the whole-disk file system",
                                                uint64_t(BlkidPartitions(whole.node)), 0)});
                       }});

@@ -1,0 +1,21 @@
+// The system-details page: the machine's board, BIOS, processor, OS, memory and
+// SATA controller, then one row per drive that answers IDENTIFY.
+#pragma once
+
+#include <QString>
+
+class QTableWidget;
+class QWidget;
+
+class SysDetailsMenu {
+public:
+    // Builds the page into parent (the 760 x 445 container, which owns the widgets)
+    // and fills the machine rows; returns once every command has ended or timed out.
+    explicit SysDetailsMenu(QWidget *parent);
+
+    // Replaces the drive rows with the drives listed now.
+    void Refrash();
+    QString PrintIdentify(unsigned char *buf, int nwords);
+
+    QTableWidget *InfoTable;
+};
