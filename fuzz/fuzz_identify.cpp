@@ -1,10 +1,12 @@
 // IDENTIFY decoding over a drive-shaped block: both text forms, the identify-word table,
-// the served-drive and firmware-family rules and the per-drive file names built from it.
+// the disk page's interface and feature words, the served-drive and firmware-family rules
+// and the per-drive file names built from it.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
 
+#include "diskinfomenu.h"
 #include "drivefiles.h"
 #include "drivereads.h"
 #include "driverules.h"
@@ -66,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const QString value = IdentifyValueText(*id, pIdentifyAA[r]);
         FUZZ_CHECK(!value.isEmpty());
     }
+
+    FUZZ_CHECK(
+        !DiskInfoMenu::GetTransferMode(id->field(identify::kSataCapabilitiesWord)).isEmpty());
+    FUZZ_CHECK(
+        !DiskInfoMenu::GetInterFaceString(id->field(identify::kSataCapabilitiesWord)).isEmpty());
+    DiskInfoMenu::MajorVer(id->field(identify::kMajorVersionWord));
+    FUZZ_CHECK(DiskInfoMenu::GetFeature(*id).size() <= DiskInfoMenu::kFeatureLabels);
 
     const QString model = PrintIdentify(id->field(identify::kModelWord), identify::kModelWords, 0);
     FUZZ_CHECK(model.size() == 2 * identify::kModelWords);

@@ -46,9 +46,9 @@ private:
 };
 
 // A property of the code under test failed: crash, so that the fuzzer keeps the input.
-#define FUZZ_CHECK(cond)                                                                      \
-    do {                                                                                      \
-        if (!(cond)) FuzzCheckFailed(#cond, __FILE__, __LINE__);                              \
+#define FUZZ_CHECK(cond)                                         \
+    do {                                                         \
+        if (!(cond)) FuzzCheckFailed(#cond, __FILE__, __LINE__); \
     } while (0)
 
 // The sanitizers' report channel, which stays open when libFuzzer closes stderr

@@ -142,8 +142,8 @@ QVector<fuzz_sg::Completion> Completions() {
     fuzz_sg::Completion status;  // CHECK CONDITION, ATA Status Return descriptor
     status.status = 0x02;
     status.driver = 0x08;
-    const unsigned char descriptor[] = {0x72, 0x01, 0x00, 0x1D, 0, 0, 0, 14,
-                                        0x09, 0x0C, 0x00, 0x04, 0, 0x00, 0, 0x00,
+    const unsigned char descriptor[] = {0x72, 0x01, 0x00, 0x1D, 0,    0,    0, 14,
+                                        0x09, 0x0C, 0x00, 0x04, 0,    0x00, 0, 0x00,
                                         0,    0x4F, 0,    0xC2, 0x40, 0x51};
     std::memcpy(status.sense, descriptor, sizeof descriptor);
     all << status;
@@ -197,7 +197,8 @@ void Sg16Seeds() {
                           Bytes(&write48, sizeof write48) + QByteArray("\0\x10", 2) + Record(c));
         Write("sg16", char(fuzz_sg::kDriveCmd) + QByteArray("\xB0\0\xD0\1", 4) + answer);
         Write("sg16", char(fuzz_sg::kDriveCmd) + QByteArray("\xE5\0\0\0", 4) + answer);
-        for (const char entry : {fuzz_sg::kIdentify, fuzz_sg::kSmartData, fuzz_sg::kSmartThresholds})
+        for (const char entry :
+             {fuzz_sg::kIdentify, fuzz_sg::kSmartData, fuzz_sg::kSmartThresholds})
             Write("sg16", entry + answer);
     }
 }
@@ -210,10 +211,10 @@ void SettingsSeeds() {
         "1 \nAboveValue=70\nAboveValue= 70 = 80\nIDValue= \n Erase=  5 \n",
         "1\r\nHostValue= smtp://a\r\n",
         ("1\nAboveValue= 70\nUnderValue= \nCapacityValue= \nHealthValue= \nLife_YearValue= \n"
-        "Life_DayValue= \nRefreshValue= \nFromValue= \nToValue= \nHostValue= \nPortValue= \n"
-        "EnableSMTPS= 0\nIDValue= \n"),
+         "Life_DayValue= \nRefreshValue= \nFromValue= \nToValue= \nHostValue= \nPortValue= \n"
+         "EnableSMTPS= 0\nIDValue= \n"),
         ("0\nHostValue= smtps://mail.example.com\nHostValue= smtp://127.0.0.1\nPortValue= 465\n"
-        "EnableSMTPS= 1\nPasswordValue= secret\nabovevalue= 5\n"),
+         "EnableSMTPS= 1\nPasswordValue= secret\nabovevalue= 5\n"),
     };
     for (const char *content : files) Write("settings_lines", QByteArray(content));
 }
