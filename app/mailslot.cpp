@@ -1,4 +1,14 @@
 // The test mail button.
-#include "mainwindow.h"
+#include <QLineEdit>
 
-void MainWindow::SendMail() {}
+#include "mainwindow.h"
+#include "toolsmenu.h"
+#include "windowspacer.h"
+
+void MainWindow::SendMail() {
+    if (gTools->FromEdit->text().isEmpty() || gTools->ToEdit->text().isEmpty())
+        ShowAlertBox(QStringLiteral("Has empty"), QStringLiteral("Alert"));
+    else
+        gTools->SendMeail(true);
+    SyncRecorder();
+}

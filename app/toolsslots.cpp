@@ -1,7 +1,46 @@
 // The tools page's lock, save and temperature unit.
-#include "mainwindow.h"
+#include <QPushButton>
 
-void MainWindow::ToolsEdit() {}
-void MainWindow::ToolsSave() {}
-void MainWindow::ToolsFahSelect() {}
-void MainWindow::ToolsCelsiusSelect() {}
+#include "mainwindow.h"
+#include "toolsmenu.h"
+#include "windowspacer.h"
+
+namespace {
+
+// Edit and Save images for the state, then the lock itself.
+void SetToolsLocked(bool locked) {
+    gTools->EditButton->setIcon(
+        QIcon(QPixmap(locked ? ":/image/image/Tools/button_edit.png"
+                             : ":/image/image/Tools/button_edit_invalid.png")));
+    gTools->SaveButton->setIcon(QIcon(QPixmap(locked ? ":/image/image/Tools/button_save_invalid.png"
+                                                     : ":/image/image/Tools/button_save.png")));
+    gTools->Lock(locked);
+}
+
+}  // namespace
+
+void MainWindow::ToolsEdit() {
+    SetToolsLocked(false);
+    SyncRecorder();
+}
+
+// Locks and saves. A settings file that could not be written leaves the page unlocked,
+// so the operator sees that nothing was kept and can try again.
+void MainWindow::ToolsSave() {
+    SetToolsLocked(true);
+    if (!gTools->RWIniFine(true) && !gTools->ToolsIniPath.isEmpty()) {
+        SetToolsLocked(false);
+        ShowAlertBox(QStringLiteral("Save settings Fail"), QStringLiteral("Alert"));
+    }
+    SyncRecorder();
+}
+
+void MainWindow::ToolsFahSelect() {
+    gTools->UseCelsius(false);
+    SyncRecorder();
+}
+
+void MainWindow::ToolsCelsiusSelect() {
+    gTools->UseCelsius(true);
+    SyncRecorder();
+}

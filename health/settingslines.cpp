@@ -23,8 +23,11 @@ QVector<SettingsLine> ParseSettingsLines(const QByteArray &content) {
     return lines;
 }
 
+QString SingleLine(QString text) {
+    return text.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 QByteArray SettingsKeyLine(const QString &key, const QString &value) {
-    QString flat = value;
-    flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return (key + "= " + flat + '\n').toLocal8Bit();
+    return (key + "= " + SingleLine(value) + '\n').toLocal8Bit();
 }

@@ -17,6 +17,9 @@ struct SettingsLine {
 // dropped, a line without "= " is skipped, keys are left for the caller to compare exactly.
 QVector<SettingsLine> ParseSettingsLines(const QByteArray &content);
 
+// The text with every carriage return and line feed turned into a blank.
+QString SingleLine(QString text);
+
 // "key= value" followed by a line feed. A line break inside the value becomes a blank, so
 // no value can add a line of its own to the file.
 QByteArray SettingsKeyLine(const QString &key, const QString &value);

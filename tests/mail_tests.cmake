@@ -1,0 +1,5 @@
+# The test mail, against a real SMTP server on 127.0.0.1 that each test starts.
+find_package(Qt5 REQUIRED COMPONENTS Network)
+kw_add_qtest(test_testmail test_testmail.cpp LIBS kw_app Qt5::Network LABELS mail)
+target_compile_definitions(test_testmail PRIVATE
+  KW_SMTP_SERVER="${CMAKE_CURRENT_SOURCE_DIR}/support/smtpserver.py")

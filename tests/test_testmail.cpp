@@ -1,0 +1,423 @@
+// The test mail: the read callback over the message, the slot's checks, and real sends
+// to an SMTP server on 127.0.0.1 that each test starts.
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdint>
+#include <vector>
+
+#include "capture.h"
+#include "testmail.h"
+#include "toolspage.h"
+
+namespace {
+
+const char kUser[] = "kw-user";
+const char kPassword[] = "kw-Pass-1";
+const MailTimeouts kTestTimeouts{3000, 10000};
+
+QByteArray Message(const QByteArray &to, const QByteArray &from) {
+    return "Date: Mon, 29 Nov 2010 21:54:29 +1100\r\nTo: " + to + " \r\nFrom: " + from +
+           " \r\nSubject: Tandel Kestrelwatch v2.0.0 Alert\r\n\r\nTestMail\r\n";
+}
+
+// The Python server of tests/support, in a process of its own; see its usage.
+class SmtpServer {
+public:
+    explicit SmtpServer(const QString &mode, const QStringList &extra = {}) {
+        log_ = dir_.filePath("log.jsonl");
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start("/usr/bin/python3",
+                       QStringList{KW_SMTP_SERVER, "--mode", mode, "--user", kUser, "--password",
+                                   kPassword, "--log", log_} +
+                           extra);
+        QElapsedTimer waited;
+        waited.start();
+        while (!process_.canReadLine() && waited.elapsed() < 20000 &&
+               process_.state() != QProcess::NotRunning)
+            process_.waitForReadyRead(200);
+        const QByteArray line = process_.readLine().trimmed();
+        if (line.startsWith("PORT ")) port = line.mid(5).toInt();
+    }
+    ~SmtpServer() {
+        process_.closeWriteChannel();  // the server stops at the end of its input
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    QList<QJsonObject> records(const QString &event) const {
+        QList<QJsonObject> found;
+        QFile file(log_);
+        if (!file.open(QIODevice::ReadOnly)) return found;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QJsonObject record = QJsonDocument::fromJson(line).object();
+            if (record.value("event").toString() == event) found << record;
+        }
+        return found;
+    }
+    QList<QJsonObject> messages() const { return records("message"); }
+    QByteArray data(int i) const {
+        return QByteArray::fromBase64(messages().at(i).value("data").toString().toLatin1());
+    }
+
+    int port = 0;
+
+private:
+    QTemporaryDir dir_;
+    QString log_;
+    QProcess process_;
+};
+
+// The page with an account filled in, sent through the main window's slot.
+struct MailPage : ToolsPage {
+    void account(const QString &host, int port, const QString &from = "ops@example.com",
+                 const QString &to = "admin@example.com") {
+        menu->HostEdit->setText(host);
+        menu->PortEdit->setText(QString::number(port));
+        menu->FromEdit->setText(from);
+        menu->ToEdit->setText(to);
+        menu->IDEdit->setText(kUser);
+        menu->PasswordEdit->setText(kPassword);
+    }
+    // The boxes shown; stderr holds what the send wrote there.
+    QStringList send() {
+        BoxWatcher boxes;
+        CapturedStream capture(STDERR_FILENO);
+        slot("SendMail");
+        stderrText = capture.text();
+        return boxes.seen;
+    }
+    QByteArray stderrText;
+};
+
+// The alert box runs the event loop, which may already have taken the connection in.
+bool Connected(QTcpServer &listener) {
+    return listener.hasPendingConnections() || listener.waitForNewConnection(200);
+}
+
+const QStringList kSuccess{"Alert | Send mail success"};
+const QStringList kFail{"Alert | Send mail Fail"};
+
+// Delivers the whole message through the callback, size bytes at a time.
+std::vector<QByteArray> Pieces(size_t size) {
+    std::vector<QByteArray> pieces;
+    MailReadState state;
+    std::vector<char> buffer(size);
+    for (size_t n; (n = payload_source(buffer.data(), 1, size, &state)) > 0;)
+        pieces.emplace_back(buffer.data(), static_cast<int>(n));
+    return pieces;
+}
+
+}  // namespace
+
+class TestTestMail : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetMailTimeouts(kTestTimeouts); }
+
+    void readCallbackDeliversOneEntryPerCall_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("1 byte") << 1;
+        QTest::newRow("7 bytes") << 7;
+        QTest::newRow("4096 bytes") << 4096;
+        QTest::newRow("64 KiB") << 65536;
+    }
+    void readCallbackDeliversOneEntryPerCall() {
+        QFETCH(int, size);
+        const QByteArray from = QByteArray(9988, 'f') + "@example.com";
+        SetPayloadAddresses("to@example.com", QString::fromLatin1(from));
+        const std::vector<QByteArray> pieces = Pieces(size);
+
+        // Together, the message; each piece within one entry and no larger than asked.
+        std::vector<int> ends;
+        int end = 0;
+        for (int i = 0; i < kPayloadEntries - 1; ++i) ends.push_back(end += payload_text[i].size());
+        QByteArray whole;
+        size_t expectedCalls = 0;
+        for (int i = 0; i < kPayloadEntries - 1; ++i)
+            expectedCalls += (payload_text[i].size() + size - 1) / size;
+        for (const QByteArray &piece : pieces) {
+            QVERIFY(piece.size() <= size);
+            const int start = whole.size();
+            whole += piece;
+            for (int e : ends) QVERIFY(!(start < e && whole.size() > e));
+        }
+        QCOMPARE(whole, Message("to@example.com", from));
+        QCOMPARE(pieces.size(), expectedCalls);
+    }
+
+    void readCallbackEdges() {
+        SetPayloadAddresses("t", "f");
+        char buffer[512];
+        MailReadState state;
+        QCOMPARE(payload_source(buffer, 0, 512, &state), size_t(0));
+        QCOMPARE(payload_source(buffer, 1, 0, &state), size_t(0));
+        QCOMPARE(state.entry, 0);
+        // A product that wraps to 0 is no empty buffer: the entry goes out whole.
+        QCOMPARE(payload_source(buffer, SIZE_MAX / 2 + 1, 2, &state),
+                 size_t(payload_text[0].size()));
+        QCOMPARE(state.entry, 1);
+        while (payload_source(buffer, 1, sizeof buffer, &state) > 0) {
+        }
+        QCOMPARE(payload_source(buffer, 1, sizeof buffer, &state), size_t(0));
+        QCOMPARE(state.entry, kPayloadEntries - 1);
+    }
+
+    // Only From and To are checked, and only for being empty.
+    void emptyAddresses_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("From empty") << ""
+                                    << "admin@example.com" << false;
+        QTest::newRow("To empty") << "ops@example.com"
+                                  << "" << false;
+        QTest::newRow("blanks only") << "  "
+                                     << " " << true;
+    }
+    void emptyAddresses() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, sent);
+        QTcpServer listener;  // never answers: a send is seen as a connection
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        MailPage page;
+        page.account("127.0.0.1", listener.serverPort(), from, to);
+        SetMailTimeouts({1000, 1000});
+        const QStringList boxes = page.send();
+        SetMailTimeouts(kTestTimeouts);
+        QCOMPARE(boxes, sent ? kFail : QStringList{"Alert | Has empty"});
+        QCOMPARE(Connected(listener), sent);
+    }
+
+    // Plain SMTP with AUTH: the server gets the exact message from the sender to the one
+    // recipient, with or without a scheme in the host.
+    void sendsTheMessage_data() {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("no scheme") << "127.0.0.1";
+        QTest::newRow("smtp://") << "smtp://127.0.0.1";
+        QTest::newRow("SMTP:// in capitals") << "SMTP://127.0.0.1";
+    }
+    void sendsTheMessage() {
+        QFETCH(QString, host);
+        SmtpServer server("plain");
+        QVERIFY(server.port);
+        MailPage page;
+        page.account(host, server.port);
+        QCOMPARE(page.send(), kSuccess);
+        QCOMPARE(server.records("auth").size(), 1);
+        QVERIFY(server.records("auth").at(0).value("success").toBool());
+        QCOMPARE(server.messages().size(), 1);
+        QCOMPARE(server.messages().at(0).value("mail_from").toString(), QString("ops@example.com"));
+        QCOMPARE(server.messages().at(0).value("rcpt_tos").toVariant().toStringList(),
+                 QStringList{"admin@example.com"});
+        QCOMPARE(server.data(0), Message("admin@example.com", "ops@example.com"));
+    }
+
+    void longSenderArrivesWhole() {
+        SmtpServer server("plain");
+        MailPage page;
+        const QString from = QString(9988, 'f') + "@example.com";
+        page.account("127.0.0.1", server.port, from);
+        QCOMPARE(page.send(), kSuccess);
+        QCOMPARE(server.messages().at(0).value("mail_from").toString(), from);
+        QCOMPARE(server.data(0), Message("admin@example.com", from.toLatin1()));
+    }
+
+    void twoSendsInARow() {
+        SmtpServer server("plain");
+        MailPage page;
+        page.account("127.0.0.1", server.port, "first@example.com", "one@example.com");
+        QCOMPARE(page.send(), kSuccess);
+        page.menu->FromEdit->setText("second@example.com");
+        page.menu->ToEdit->setText("two@example.com");
+        QCOMPARE(page.send(), kSuccess);
+        QCOMPARE(server.messages().size(), 2);
+        QCOMPARE(server.data(1), Message("two@example.com", "second@example.com"));
+        QCOMPARE(server.messages().at(1).value("rcpt_tos").toVariant().toStringList(),
+                 QStringList{"two@example.com"});
+    }
+
+    // A line break in an address adds neither a header line nor an envelope command.
+    void lineBreaksStayInsideTheirField() {
+        SetPayloadAddresses("admin@example.com\r\nBcc: spy@example.com", "ops@example.com\nX: y");
+        QCOMPARE(payload_text[1], QByteArray("To: admin@example.com  Bcc: spy@example.com \r\n"));
+        QCOMPARE(payload_text[2], QByteArray("From: ops@example.com X: y \r\n"));
+
+        SmtpServer server("plain");
+        MailPage page;
+        page.account("127.0.0.1", server.port, "ops@example.com\r\nRCPT TO:<spy@example.com>",
+                     "admin@example.com\nRCPT TO:<spy@example.com>");
+        QCOMPARE(page.send(), kFail);  // the server refuses the odd address
+        const QByteArray trace = page.stderrText;
+        QVERIFY2(trace.contains("> MAIL FROM:<ops@example.com  RCPT TO:<spy@example.com>\r\n"),
+                 trace.constData());
+        QVERIFY(!trace.contains("\n> RCPT TO:<spy"));
+        QVERIFY(server.messages().isEmpty());
+    }
+
+    // libcurl's trace reaches standard error, the authentication exchange does not.
+    void traceHoldsNoCredential_data() {
+        QTest::addColumn<QString>("mechanism");
+        QTest::newRow("PLAIN") << "PLAIN";
+        QTest::newRow("LOGIN") << "LOGIN";
+    }
+    void traceHoldsNoCredential() {
+        QFETCH(QString, mechanism);
+        SmtpServer server("plain", {"--exclude", mechanism == "PLAIN" ? "LOGIN" : "PLAIN"});
+        MailPage page;
+        page.account("127.0.0.1", server.port);
+        QCOMPARE(page.send(), kSuccess);
+        QCOMPARE(server.records("auth").at(0).value("mechanism").toString(), mechanism);
+        const QByteArray trace = page.stderrText;
+        QVERIFY2(trace.contains("> MAIL FROM:<ops@example.com>"), trace.constData());
+        QVERIFY(trace.contains("< 250"));
+        const QByteArray secrets[] = {"> AUTH",
+                                      "334 ",
+                                      kUser,
+                                      kPassword,
+                                      QByteArray(kUser).toBase64(),
+                                      QByteArray(kPassword).toBase64(),
+                                      (QByteArray(1, '\0') + kUser + '\0' + kPassword).toBase64()};
+        for (const QByteArray &secret : secrets)
+            QVERIFY2(!trace.contains(secret), secret.constData());
+    }
+
+    void refusedLogin() {
+        SmtpServer server("plain");
+        MailPage page;
+        page.account("127.0.0.1", server.port);
+        page.menu->PasswordEdit->setText("wrong");
+        QCOMPARE(page.send(), kFail);
+        QVERIFY(page.stderrText.contains("curl_easy_perform() failed: Login denied\n"));
+        QVERIFY(!page.stderrText.contains("wrong"));
+        QVERIFY(server.messages().isEmpty());
+    }
+
+    void silentServerIsGivenUp() {
+        SmtpServer server("silent");
+        MailPage page;
+        page.account("127.0.0.1", server.port);
+        SetMailTimeouts({1000, 1500});
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QStringList boxes = page.send();
+        SetMailTimeouts(kTestTimeouts);
+        QCOMPARE(boxes, kFail);
+        QVERIFY(elapsed.elapsed() < 15000);
+        QVERIFY(page.stderrText.contains("curl_easy_perform() failed: Timeout was reached\n"));
+    }
+
+    // Where TLS cannot be had with a trusted server, nothing crosses: no login, no mail.
+    void noClearTextWhenTlsFails_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("smtps, untrusted certificate") << "smtps"
+                                                      << "smtps://127.0.0.1" << false;
+        QTest::newRow("STARTTLS asked, untrusted certificate") << "starttls"
+                                                               << "127.0.0.1" << true;
+        QTest::newRow("box ticked, server without TLS") << "plain"
+                                                        << "smtp://127.0.0.1" << true;
+    }
+    void noClearTextWhenTlsFails() {
+        QFETCH(QString, mode);
+        QFETCH(QString, host);
+        QFETCH(bool, box);
+        SmtpServer server(mode);
+        QVERIFY(server.port);
+        MailPage page;
+        page.account(host, server.port);
+        page.menu->SMTPSBox->setChecked(box);
+        QCOMPARE(page.send(), kFail);
+        QVERIFY(page.stderrText.contains("curl_easy_perform() failed: "));
+        QVERIFY(server.records("auth").isEmpty());
+        QVERIFY(server.messages().isEmpty());
+    }
+
+    // Only SMTP leaves the program, to the server the host names.
+    void otherProtocolsAndPathsAreRefused_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("file") << "file://%victim#"
+                              << "25";
+        QTest::newRow("http") << "http://127.0.0.1"
+                              << "%port";
+        QTest::newRow("imap") << "imap://127.0.0.1"
+                              << "%port";
+        QTest::newRow("path without scheme") << "127.0.0.1/mail"
+                                             << "%port";
+        QTest::newRow("path after smtp://") << "smtp://127.0.0.1/"
+                                            << "%port";
+        QTest::newRow("fragment") << "127.0.0.1#"
+                                  << "%port";
+        QTest::newRow("another host in the port") << "smtp.invalid"
+                                                  << "1@127.0.0.1:%port";
+    }
+    void otherProtocolsAndPathsAreRefused() {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QTemporaryDir dir;
+        const QString victim = dir.filePath("victim");
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("root:x:0:0\n");
+        file.close();
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+
+        MailPage page;
+        page.account("", 0);
+        page.menu->HostEdit->setText(QString(host).replace("%victim", victim));
+        page.menu->PortEdit->setText(
+            QString(port).replace("%port", QString::number(listener.serverPort())));
+        QCOMPARE(page.send(), kFail);
+        QVERIFY(page.stderrText.contains("Test mail not sent"));
+        QVERIFY(!Connected(listener));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("root:x:0:0\n"));
+    }
+
+    void serverAddressRule_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("name") << "mail.example.com"
+                              << "25" << true;
+        QTest::newRow("smtps") << "smtps://mail.example.com"
+                               << "465" << true;
+        QTest::newRow("IPv6") << "smtp://[::1]"
+                              << "25" << true;
+        QTest::newRow("empty host and port go to libcurl") << ""
+                                                           << "" << true;
+        QTest::newRow("ftp") << "ftp://mail.example.com"
+                             << "21" << false;
+        QTest::newRow("query") << "mail.example.com?x"
+                               << "25" << false;
+        QTest::newRow("blank") << "mail .example.com"
+                               << "25" << false;
+        QTest::newRow("line break") << "mail.example.com\n"
+                                    << "25" << false;
+        QTest::newRow("port with a path") << "mail.example.com"
+                                          << "25/x" << false;
+    }
+    void serverAddressRule() {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QTEST(IsMailServerAddress(host, port), "accepted");
+    }
+};
+
+QTEST_MAIN(TestTestMail)
+#include "test_testmail.moc"
