@@ -203,7 +203,8 @@ void Sg16Seeds() {
     }
 }
 
-// --- settings_lines: health INI and tools settings files as the tests write them.
+// --- settings_lines and tools_settings: health INI and tools settings files as the tests
+// write them.
 void SettingsSeeds() {
     const char *const files[] = {
         "1\nToday= 2024,03,05\nErase= 12",
@@ -216,7 +217,16 @@ void SettingsSeeds() {
         ("0\nHostValue= smtps://mail.example.com\nHostValue= smtp://127.0.0.1\nPortValue= 465\n"
          "EnableSMTPS= 1\nPasswordValue= secret\nabovevalue= 5\n"),
     };
-    for (const char *content : files) Write("settings_lines", QByteArray(content));
+    FakeDrive drive("unused");
+    drive.model("ZPK0512GB").serial("AA000123").firmware("S9FM02.1");
+    FakeDrive hostile("unused");
+    hostile.model("../../etc/ZPK").serial("a/b");
+    for (const char *content : files) {
+        Write("settings_lines", QByteArray(content));
+        // tools_settings: the drive that names the file, then its content.
+        Write("tools_settings", Bytes(drive.identify.bytes, 512) + content);
+        Write("tools_settings", Bytes(hostile.identify.bytes, 512) + content);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+// The tools settings file as the tools page applies it: a drive-shaped IDENTIFY block
+// names the file, the rest of the input is its content. The page reads it on refresh,
+// writes it back on Save, and reads that again: the file stays one plain file in the
+// working directory, holds the fourteen lines, and gives back what the page showed.
+#include <dirent.h>
+#include <scsi/sg.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "ata.h"
+#include "drivefiles.h"
+#include "fuzzinput.h"
+#include "settingslines.h"
+#include "sysio.h"
+#include "toolsmenu.h"
+
+namespace {
+
+ToolsMenu *gPage = nullptr;
+IdentifyData gIdentify;
+
+// The drive behind any node: answers IDENTIFY with the fuzzed block.
+int Hook(int, unsigned long request, void *arg) {
+    if (request != ata::kSgIo) {
+        errno = EIO;
+        return -1;
+    }
+    auto *io = static_cast<sg_io_hdr_t *>(arg);
+    if (io->dxfer_direction == SG_DXFER_FROM_DEV && io->dxfer_len == sizeof gIdentify)
+        std::memcpy(io->dxferp, gIdentify.bytes, sizeof gIdentify);
+    io->status = 0;
+    io->host_status = 0;
+    io->driver_status = 0;
+    return 0;
+}
+
+struct Shown {
+    QStringList texts;  // the line edits, password last
+    bool alerts = false;
+    bool smtps = false;
+    bool operator==(const Shown &o) const {
+        return texts == o.texts && alerts == o.alerts && smtps == o.smtps;
+    }
+};
+
+QList<QLineEdit *> Edits(const ToolsMenu &m) {
+    return {m.AboveEdit,   m.UnderEdit,   m.CapacityEdit, m.HealthEdit, m.LifeYearEdit,
+            m.LifeDayEdit, m.RefreshEdit, m.FromEdit,     m.ToEdit,     m.HostEdit,
+            m.PortEdit,    m.IDEdit,      m.PasswordEdit};
+}
+
+Shown Snapshot(const ToolsMenu &m) {
+    Shown s;
+    for (const QLineEdit *edit : Edits(m)) s.texts << edit->text();
+    s.alerts = m.EnableAlertBox->isChecked();
+    s.smtps = m.SMTPSBox->isChecked();
+    return s;
+}
+
+void Scramble(ToolsMenu &m, const QString &text) {
+    for (QLineEdit *edit : Edits(m)) edit->setText(text);
+    m.EnableAlertBox->setChecked(!m.EnableAlertBox->isChecked());
+    m.SMTPSBox->setChecked(!m.SMTPSBox->isChecked());
+}
+
+// The working directory's entries; each must be a regular file.
+QList<QByteArray> PlainFilesHere() {
+    QList<QByteArray> names;
+    DIR *dir = opendir(".");
+    FUZZ_CHECK(dir);
+    while (const dirent *e = readdir(dir)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        struct stat st;
+        FUZZ_CHECK(lstat(e->d_name, &st) == 0 && S_ISREG(st.st_mode));
+        names << QByteArray(e->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+void EmptyHere() {
+    for (const QByteArray &name : PlainFilesHere()) unlink(name.constData());
+}
+
+char gWork[] = "/tmp/kw-fuzz-tools-XXXXXX";
+
+void RemoveWork() {
+    EmptyHere();
+    rmdir(gWork);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    // Every file the page writes lands in a folder of this run's own.
+    if (!mkdtemp(gWork) || chdir(gWork) != 0) std::abort();
+    std::atexit(RemoveWork);
+    drive_io::SetIoctlHook(Hook);
+    // Kept for the whole run and never torn down: Qt's exit-time teardown is not ours to test.
+    static QApplication *app = new QApplication(*argc, *argv);
+    auto *container = new QWidget;
+    container->setFixedSize(760, 445);
+    gPage = new ToolsMenu(container);
+    (void)app;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    FuzzInput in(data, size);
+    in.bytes(gIdentify.bytes, sizeof gIdentify.bytes);
+    const QByteArray content(reinterpret_cast<const char *>(in.rest()), int(in.restSize()));
+    ToolsMenu &page = *gPage;
+    EmptyHere();
+
+    const QString path = GetToolsIniPath(&gIdentify);
+    {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    }
+
+    Scramble(page, QStringLiteral("before"));
+    page.Refrash(QStringLiteral("/dev/null"));
+    FUZZ_CHECK(page.ToolsIniPath == path);
+    const Shown read = Snapshot(page);
+
+    FUZZ_CHECK(page.RWIniFine(true));
+    const QList<QByteArray> here = PlainFilesHere();
+    FUZZ_CHECK(here.size() == 1 && here[0] == QFile::encodeName(path.mid(2)));
+    QFile written(path);
+    FUZZ_CHECK(written.open(QIODevice::ReadOnly));
+    const QByteArray saved = written.readAll();
+    FUZZ_CHECK(saved.count('\n') == 14 && saved.endsWith('\n'));
+    FUZZ_CHECK(ParseSettingsLines(saved).size() == 14);
+    FUZZ_CHECK(!saved.contains("PasswordValue"));
+
+    Scramble(page, QStringLiteral("after"));
+    FUZZ_CHECK(page.RWIniFine(false));
+    Shown again = Snapshot(page);
+    FUZZ_CHECK(again.texts.last() == QLatin1String("after"));  // the password is not kept
+    again.texts.last() = read.texts.last();
+    FUZZ_CHECK(again == read);
+    return 0;
+}
