@@ -1,16 +1,15 @@
 // SMART decoding over drive-shaped data and threshold blocks: every row of each of the
 // nine attribute tables, the choice of table, the controller name, single values and the
 // wear figures with the lifespan they lead to.
-#include <QApplication>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 #include "drivereads.h"
 #include "fuzzinput.h"
+#include "fuzzpage.h"
 #include "healthrules.h"
 #include "smartdecode.h"
 #include "smartmenu.h"
@@ -59,13 +58,7 @@ void CheckRow(const QStringList &cells) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Kept for the whole run and never torn down: Qt's exit-time teardown is not ours to test.
-    static QApplication *app = new QApplication(*argc, *argv);
-    static QWidget *container = new QWidget;
-    container->resize(760, 445);
-    gPage = new SMARTMenu(container);
-    (void)app;
+    gPage = new SMARTMenu(FuzzPageContainer(argc, argv));
     return 0;
 }
 

@@ -7,13 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QStringList>
-#include <QWidget>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +19,7 @@
 #include "ata.h"
 #include "drivefiles.h"
 #include "fuzzinput.h"
+#include "fuzzpage.h"
 #include "settingslines.h"
 #include "sysio.h"
 #include "toolsmenu.h"
@@ -103,18 +102,13 @@ void RemoveWork() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Before the application object sets the locale from it.
     setenv("LC_ALL", "C.UTF-8", 1);
     // Every file the page writes lands in a folder of this run's own.
     if (!mkdtemp(gWork) || chdir(gWork) != 0) std::abort();
     std::atexit(RemoveWork);
     drive_io::SetIoctlHook(Hook);
-    // Kept for the whole run and never torn down: Qt's exit-time teardown is not ours to test.
-    static QApplication *app = new QApplication(*argc, *argv);
-    auto *container = new QWidget;
-    container->setFixedSize(760, 445);
-    gPage = new ToolsMenu(container);
-    (void)app;
+    gPage = new ToolsMenu(FuzzPageContainer(argc, argv));
     return 0;
 }
 

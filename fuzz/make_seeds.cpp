@@ -10,6 +10,7 @@
 
 #include "ata.h"
 #include "completion.h"
+#include "drivefixtures.h"
 #include "fakedrive.h"
 
 namespace {
@@ -83,16 +84,7 @@ QByteArray SmartInput(const FakeDrive &d, const QString &firmware, bool noThresh
 
 void SmartSeeds() {
     FakeDrive extended("unused");
-    extended.attribute(0x09, 100, 100, 1234)
-        .attribute(0x0C, 100, 100, 56)
-        .attribute(0xA1, 100, 100, 120)
-        .attribute(0xA3, 100, 100, 12)
-        .attribute(0xA5, 99, 99, 35)
-        .attribute(0xA7, 99, 99, 21)
-        .attribute(0xC2, 100, 100, 0x0000'003C'0014'0021ull)
-        .attribute(0xF1, 100, 100, 123456789012ull)
-        .threshold(0xA1, 10)
-        .threshold(0xA5, 5);
+    ProgramExtendedDrive(extended);
     Write("smart", SmartInput(extended, "SBFM61.3"));
     Write("smart", SmartInput(extended, "SBFM61.3", true));
 
