@@ -3,17 +3,9 @@
 
 #include <QString>
 #include <QStringList>
-#include <memory>
-
-class QProcess;
 
 class CommandRunner {
 public:
-    CommandRunner();
-    ~CommandRunner();
-    CommandRunner(const CommandRunner &) = delete;
-    CommandRunner &operator=(const CommandRunner &) = delete;
-
     // Starts the program, waits for it up to the finish timeout and returns its
     // standard output (CommandOutputText). A program still running then is killed;
     // what it wrote so far is returned. Exit status, standard error and a failure
@@ -23,9 +15,4 @@ public:
     // 30 seconds unless shortened; msecs <= 0 restores it. The program never shortens it.
     static void SetFinishTimeout(int msecs);
     static int FinishTimeout();
-
-private:
-    void Abandon();
-
-    std::unique_ptr<QProcess> process_;
 };

@@ -53,11 +53,6 @@ const QVector<ExternalCommand> &MachineCommands() {
     return commands;
 }
 
-QString CommandOutputText(const QByteArray &output) {
-    const int zero = output.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? output : output.left(zero));
-}
-
 QString MotherboardText(const QString &vendor, const QString &name, const QString &version) {
     return QStringLiteral("Manufacturer: ") + vendor + QStringLiteral("Model: ") + name +
            QStringLiteral("Version: ") + LessLastCharacter(version);

@@ -7,10 +7,7 @@
 #include <QStringList>
 #include <QVector>
 
-struct ExternalCommand {
-    QString program;
-    QStringList arguments;
-};
+#include "externalcommand.h"
 
 // Positions in MachineCommands() and in the list of their outputs.
 enum MachineCommandIndex {
@@ -29,9 +26,6 @@ enum MachineCommandIndex {
 
 // The ten commands, in the order they run.
 const QVector<ExternalCommand> &MachineCommands();
-
-// A command's standard output up to its first zero byte, decoded as UTF-8.
-QString CommandOutputText(const QByteArray &output);
 
 // Each field keeps its own newline; the last one loses its final character.
 QString MotherboardText(const QString &vendor, const QString &name, const QString &version);

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 
+#include "erasesequence.h"
 #include "healthrecoder.h"
 
 class CustomButton;
@@ -25,6 +26,7 @@ extern SysDetailsMenu *gSysDetails;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    friend class MainWindowTestAccess;  // tests reach the members through it
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
@@ -81,4 +83,6 @@ private:
     QWidget *ToolsWidget;
     QWidget *SysDetailsWidget;
     HealthRecoder Recorder;
+    // The secure erase under way, if any; its failure report follows the recorder's display.
+    EraseSequence Erase{Recorder.EraseProgressActive};
 };

@@ -1,5 +1,4 @@
 // CSV export of the S.M.A.R.T. page's tables (main-window slots).
-#include <QFileDialog>
 #include <QTableWidget>
 
 #include "mainwindow.h"
@@ -7,13 +6,6 @@
 #include "tablecsv.h"
 
 namespace {
-
-// Asks for the file with the standard save dialog; an empty name means cancelled.
-QString AskCSVFileName(QWidget *parent, const QString &initialPath) {
-    QString filter = QStringLiteral("CSV files (*.csv)");
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save  file"), initialPath, filter,
-                                        &filter);
-}
 
 void ExportTable(QWidget *parent, const QString &initialPath, const QTableWidget &table,
                  int columns, const QString &header) {

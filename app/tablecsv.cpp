@@ -1,6 +1,7 @@
 #include "tablecsv.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QTableWidget>
 #include <QTextStream>
 
@@ -24,4 +25,10 @@ bool SaveTableCSV(const QString &fileName, const QTableWidget &table, int column
     out.flush();
     file.close();
     return true;
+}
+
+QString AskCSVFileName(QWidget *parent, const QString &initialPath) {
+    QString filter = QStringLiteral("CSV files (*.csv)");
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save  file"), initialPath, filter,
+                                        &filter);
 }

@@ -5,6 +5,7 @@
 
 class QTableWidget;
 class QTextStream;
+class QWidget;
 
 // The header line, then one line per row of the first `columns` columns; a cell without an
 // item gives an empty field.
@@ -13,3 +14,7 @@ void WriteTableCSV(QTextStream &out, const QTableWidget &table, int columns, con
 // Replaces fileName with the table's CSV; false when the file cannot be opened.
 bool SaveTableCSV(const QString &fileName, const QTableWidget &table, int columns,
                   const QString &header);
+
+// The program's CSV save dialog, owned by parent: caption "Save  file", the CSV filter
+// selected, initialPath proposed. An empty name means the operator cancelled.
+QString AskCSVFileName(QWidget *parent, const QString &initialPath);

@@ -1,16 +1,10 @@
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <functional>
 #include <memory>
 
 #include "mainwindow.h"
+#include "savedialog.h"
 #include "smartmenu.h"
 #include "smarttables.h"
 #include "tablecsv.h"
@@ -35,51 +29,6 @@ QByteArray UnfilledIdentifyCSV() {
     QByteArray expected("Item,Description\n");
     for (int r = 0; r < MAX_Identify; ++r) expected += QByteArray(pIdentifyAA[r].label) + ",\n";
     return expected;
-}
-
-// Runs action on the next modal widget of type T once it is up (polled from the event loop).
-template <typename T>
-void OnNextModal(std::function<void(T *)> action) {
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (T *modal = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        }
-    });
-    timer->start(10);
-}
-
-struct DialogSeen {
-    QString title, directory, selectedFile;
-    QStringList filters;
-    QString selectedFilter;
-    bool modalToWindow = false;
-};
-
-// Answers the save dialog: an empty fileName cancels it.
-void AnswerSaveDialog(const QString &fileName, DialogSeen *seen, QWidget *window,
-                      bool confirmReplace = false) {
-    OnNextModal<QFileDialog>([=](QFileDialog *dialog) {
-        seen->title = dialog->windowTitle();
-        seen->directory = dialog->directory().absolutePath();
-        seen->selectedFile = dialog->selectedFiles().value(0);
-        seen->filters = dialog->nameFilters();
-        seen->selectedFilter = dialog->selectedNameFilter();
-        seen->modalToWindow = dialog->parentWidget() == window;
-        if (fileName.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        if (confirmReplace) {
-            OnNextModal<QMessageBox>(
-                [](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
-        }
-        // Typed like an operator would: selectFile() leaves a focused name field alone.
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(fileName);
-        QMetaObject::invokeMethod(dialog, "accept");  // QFileDialog::accept is protected
-    });
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// The hdparm command lines of the secure erase, the frozen rule, the temporary password,
+// the frozen check and the erase's time limits. No widgets here.
+#pragma once
+
+#include <QString>
+
+#include "externalcommand.h"
+
+// Every command runs as a program found on PATH, without a shell.
+ExternalCommand FrozenCheckCommand(const QString &devicePath);
+ExternalCommand SetPasswordCommand(const QString &password, const QString &devicePath);
+// Always through the timing command.
+ExternalCommand SecurityEraseCommand(const QString &password, const QString &devicePath);
+// Removes the temporary password again after a failed erase.
+ExternalCommand SecurityDisableCommand(const QString &password, const QString &devicePath);
+
+// The line "hdparm -I" writes for a drive that is not frozen.
+extern const char kNotFrozenMarker[];
+// The marker anywhere in the report, case-sensitive.
+bool ReportsNotFrozen(const QString &report);
+
+// Four letters, A-Z and a-z, from the system's secure random source.
+QString DrawErasePassword();
+
+// The frozen check's report: "hdparm -I" on the drive, waited for up to the command
+// limit. An empty path runs nothing and gives an empty report.
+QString RunFrozenCheck(const QString &devicePath);
+
+// The secure erase's time limits. Tests shorten them; the program keeps the defaults.
+struct EraseTimings {
+    int commandLimitMs = 30000;  // frozen check, set password, unlock
+    int pauseMs = 1000;          // between the set-password and the erase command
+};
+const EraseTimings &CurrentEraseTimings();
+void SetEraseTimings(const EraseTimings &timings);

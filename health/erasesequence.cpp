@@ -1,0 +1,277 @@
+#include "erasesequence.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QProcess>
+
+#include "windowspacer.h"
+
+namespace {
+
+// How often a finished sequence looks whether the erase display has ended.
+constexpr int kDisplayPollMs = 100;
+// How often the close's wait for a running erase lets the notice repaint.
+constexpr int kNoticeRepaintMs = 100;
+
+const char kSetPasswordStep[] = "Setting the temporary password";
+const char kEraseStep[] = "Erase";
+const char kUnlockStep[] = "Removing the temporary password";
+
+// Whether the drive may hold the temporary password after the set-password command.
+// hdparm that could not start or reported failure has set none.
+bool PasswordMaybeSet(const CommandOutcome &outcome) {
+    return outcome.kind != CommandOutcome::FailedToStart &&
+           outcome.kind != CommandOutcome::ExitFailure;
+}
+
+}  // namespace
+
+const char EraseSequence::kBoxTitle[] = "Tandel Kestrelwat";
+
+EraseSequence::EraseSequence(const std::atomic<bool> &displayActive, QObject *parent)
+    : QObject(parent), displayActive_(displayActive) {
+    limitTimer_.setSingleShot(true);
+    pauseTimer_.setSingleShot(true);
+    displayPoll_.setInterval(kDisplayPollMs);
+    connect(&limitTimer_, &QTimer::timeout, this, &EraseSequence::StopAtLimit);
+    connect(&pauseTimer_, &QTimer::timeout, this, &EraseSequence::StartErase);
+    connect(&displayPoll_, &QTimer::timeout, this, [this] {
+        if (displayActive_) return;
+        displayPoll_.stop();
+        ShowReport();
+    });
+}
+
+EraseSequence::~EraseSequence() {
+    if (Exists()) Shutdown();
+}
+
+bool EraseSequence::Start(const QString &devicePath) {
+    if (Exists()) return false;
+    Reset();
+    devicePath_ = devicePath;
+    password_ = DrawErasePassword();
+    StartCommand(Step::SettingPassword, SetPasswordCommand(password_, devicePath_), true);
+    return true;
+}
+
+QString EraseSequence::DevicePath() const {
+    switch (step_) {
+        case Step::SettingPassword:
+        case Step::Pausing:
+        case Step::Erasing:
+        case Step::Unlocking:
+            return devicePath_;
+        case Step::Idle:
+        case Step::Reporting:
+            break;
+    }
+    return QString();
+}
+
+void EraseSequence::StartCommand(Step step, const ExternalCommand &command, bool limited) {
+    DiscardProcess();
+    step_ = step;
+    program_ = command.program;
+    stoppedAtLimit_ = false;
+    const int generation = ++generation_;
+    process_ = new QProcess(this);
+    process_->setStandardErrorFile(QProcess::nullDevice());
+    // Queued: the next command never starts inside the signal of the one before.
+    connect(
+        process_, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+        [this, generation] { CommandEnded(generation); }, Qt::QueuedConnection);
+    connect(
+        process_, &QProcess::errorOccurred, this,
+        [this, generation](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) CommandEnded(generation);
+        },
+        Qt::QueuedConnection);
+    if (limited) limitTimer_.start(CurrentEraseTimings().commandLimitMs);
+    process_->start(command.program, command.arguments);
+}
+
+void EraseSequence::StopAtLimit() {
+    if (!process_ || process_->state() == QProcess::NotRunning) return;
+    stoppedAtLimit_ = true;
+    process_->kill();  // its end goes on through CommandEnded
+}
+
+void EraseSequence::CommandEnded(int generation) {
+    if (generation != generation_ || !process_) return;
+    ++generation_;  // one end per command
+    limitTimer_.stop();
+    process_->readAllStandardOutput();  // read and dropped
+    const CommandOutcome outcome = OutcomeOf(*process_, stoppedAtLimit_);
+
+    switch (step_) {
+        case Step::SettingPassword:
+            Record(kSetPasswordStep, program_, outcome);
+            passwordMaybeSet_ = PasswordMaybeSet(outcome);
+            DiscardProcess();
+            step_ = Step::Pausing;
+            pauseTimer_.start(CurrentEraseTimings().pauseMs);
+            break;
+        case Step::Erasing:
+            Record(kEraseStep, program_, outcome);
+            eraseSucceeded_ = !outcome.failed();
+            if (outcome.failed() && passwordMaybeSet_) {
+                StartCommand(Step::Unlocking, SecurityDisableCommand(password_, devicePath_), true);
+            } else {
+                EndCommands();
+            }
+            break;
+        case Step::Unlocking:
+            RecordUnlock(outcome);
+            EndCommands();
+            break;
+        case Step::Idle:
+        case Step::Pausing:
+        case Step::Reporting:
+            break;
+    }
+}
+
+// The erase is never stopped: it may take minutes, and killing "time" would leave
+// hdparm running on without anyone waiting for it.
+void EraseSequence::StartErase() {
+    StartCommand(Step::Erasing, SecurityEraseCommand(password_, devicePath_), false);
+}
+
+void EraseSequence::EndCommands() {
+    DiscardProcess();
+    password_.clear();
+    if (!failed_) {
+        Reset();
+    } else {
+        step_ = Step::Reporting;
+        displayPoll_.start();
+    }
+    emit CommandsEnded();
+}
+
+void EraseSequence::Record(const char *stepName, const QString &program,
+                           const CommandOutcome &outcome) {
+    if (!outcome.failed()) return;
+    failed_ = true;
+    reportLines_ << QString("%1: %2.").arg(stepName, DescribeOutcome(program, outcome));
+}
+
+void EraseSequence::RecordUnlock(const CommandOutcome &outcome) {
+    if (outcome.failed()) {
+        failed_ = true;
+        reportLines_ << QString("%1: %2.\nThe drive may be locked at its next power-on.")
+                            .arg(kUnlockStep, DescribeOutcome(program_, outcome));
+    } else {
+        reportLines_ << "The temporary password was removed again.";
+    }
+}
+
+void EraseSequence::ShowReport() {
+    const QString heading = eraseSucceeded_
+                                ? QString("The secure erase of %1 finished, but a command failed.")
+                                : QString("The secure erase of %1 did not complete.");
+    const QString text = heading.arg(devicePath_) + "\n" + reportLines_.join("\n");
+    Reset();
+    ShowAlertBox(text, kBoxTitle);
+}
+
+void EraseSequence::Shutdown() {
+    limitTimer_.stop();
+    pauseTimer_.stop();
+    displayPoll_.stop();
+    ++generation_;  // the sequence's own reactions end here
+    if (process_) process_->disconnect(this);
+
+    switch (step_) {
+        case Step::Idle:
+            return;
+        case Step::SettingPassword:
+            // One killed here may have set the password already; one that ended on its own
+            // tells whether it did.
+            if (process_->state() == QProcess::NotRunning) {
+                const CommandOutcome outcome = OutcomeOf(*process_, false);
+                Record(kSetPasswordStep, program_, outcome);
+                passwordMaybeSet_ = PasswordMaybeSet(outcome);
+            } else {
+                WaitOrKill(*process_, 0);
+            }
+            if (passwordMaybeSet_) UnlockBlocking();
+            break;
+        case Step::Pausing:
+            if (passwordMaybeSet_) UnlockBlocking();
+            break;
+        case Step::Erasing: {
+            WaitForEraseWithNotice();
+            const CommandOutcome outcome = OutcomeOf(*process_, false);
+            Record(kEraseStep, program_, outcome);
+            eraseSucceeded_ = !outcome.failed();
+            if (outcome.failed() && passwordMaybeSet_) UnlockBlocking();
+            break;
+        }
+        case Step::Unlocking: {
+            const bool killed = WaitOrKill(*process_, CurrentEraseTimings().commandLimitMs);
+            CommandOutcome outcome;
+            if (process_->state() != QProcess::NotRunning)
+                outcome.kind = CommandOutcome::Stopped;
+            else
+                outcome = OutcomeOf(*process_, killed);
+            RecordUnlock(outcome);
+            break;
+        }
+        case Step::Reporting:
+            break;
+    }
+
+    DiscardProcess();
+    password_.clear();
+    if (!failed_)
+        Reset();
+    else
+        ShowReport();
+}
+
+void EraseSequence::UnlockBlocking() {
+    DiscardProcess();
+    const ExternalCommand unlock = SecurityDisableCommand(password_, devicePath_);
+    program_ = unlock.program;
+    RecordUnlock(RunCommandBlocking(unlock, CurrentEraseTimings().commandLimitMs).outcome);
+}
+
+void EraseSequence::WaitForEraseWithNotice() {
+    QMessageBox notice;
+    notice.setIcon(QMessageBox::Information);
+    notice.setWindowTitle(kBoxTitle);
+    notice.setText(QString("The secure erase of %1 is still running.\n"
+                           "Kestrelwatch closes when it has finished.")
+                       .arg(devicePath_));
+    notice.setStandardButtons(QMessageBox::NoButton);  // a notice, nothing to answer
+    notice.show();
+    while (process_->state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        process_->waitForFinished(kNoticeRepaintMs);
+    }
+    process_->readAllStandardOutput();
+}
+
+void EraseSequence::DiscardProcess() {
+    if (!process_) return;
+    process_->disconnect(this);
+    if (process_->state() == QProcess::NotRunning)
+        process_->deleteLater();
+    else
+        LeaveBehind(process_);
+    process_ = nullptr;
+}
+
+void EraseSequence::Reset() {
+    step_ = Step::Idle;
+    devicePath_.clear();
+    password_.clear();
+    program_.clear();
+    stoppedAtLimit_ = false;
+    passwordMaybeSet_ = true;
+    eraseSucceeded_ = false;
+    failed_ = false;
+    reportLines_.clear();
+}

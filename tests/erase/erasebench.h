@@ -1,0 +1,189 @@
+// Test bench of the secure erase: the stand-in hdparm and time first (and alone) on
+// PATH with their replies and call log, the real "hdparm -I" reports, shortened time
+// limits, and a watcher that answers the message boxes the code under test raises.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "erasecommands.h"
+
+// One run of a stand-in program.
+struct StandinCall {
+    QString program;
+    QStringList arguments;
+    qint64 startMs = -1;
+    qint64 endMs = -1;  // -1: it did not end on its own (killed, or still running)
+    int status = -1;
+
+    QString line() const { return (QStringList(program) + arguments).join(' '); }
+};
+
+class EraseStandins {
+public:
+    // Short enough for quick tests, long enough for a loaded CI machine to start a script.
+    static constexpr int kLimitMs = 1500;
+    static constexpr int kPauseMs = 200;
+
+    explicit EraseStandins(const QStringList &programs = {"hdparm", "time"})
+        : savedPath_(qgetenv("PATH")), savedTimings_(CurrentEraseTimings()) {
+        QDir root(dir_.path());
+        root.mkdir("bin");
+        root.mkdir("replies");
+        for (const QString &program : programs)
+            QFile::link(KW_ERASE_STANDIN, dir_.filePath("bin/" + program));
+        qputenv("PATH", dir_.filePath("bin").toLocal8Bit());
+        qputenv("KW_ERASE_LOG", logPath().toLocal8Bit());
+        qputenv("KW_ERASE_REPLIES", dir_.filePath("replies").toLocal8Bit());
+        EraseTimings timings;
+        timings.commandLimitMs = kLimitMs;
+        timings.pauseMs = kPauseMs;
+        SetEraseTimings(timings);
+    }
+
+    ~EraseStandins() {
+        qputenv("PATH", savedPath_);
+        SetEraseTimings(savedTimings_);
+    }
+
+    // step: check, setpass, erase or disable.
+    void output(const QString &step, const QByteArray &text) { write(step + ".out", text); }
+    void report(const QString &fixture) { output("check", Fixture(fixture)); }
+    void status(const QString &step, int code) {
+        write(step + ".status", QByteArray::number(code));
+    }
+    void delay(const QString &step, int msecs) {
+        write(step + ".delay", QByteArray::number(msecs / 1000.0, 'f', 3));
+    }
+    void hang(const QString &step) { write(step + ".hang", ""); }
+
+    QList<StandinCall> calls() const {
+        QList<StandinCall> calls;
+        QMap<QString, int> byPid;
+        QFile log(logPath());
+        if (!log.open(QIODevice::ReadOnly)) return calls;
+        for (const QByteArray &raw : log.readAll().split('\n')) {
+            const QStringList fields = QString::fromLocal8Bit(raw).split(QChar(0x1F));
+            if (fields.size() < 4) continue;
+            if (fields[0] == "start") {
+                StandinCall call;
+                call.startMs = fields[2].toLongLong();
+                call.program = fields[3];
+                call.arguments = fields.mid(4);
+                byPid[fields[1]] = calls.size();
+                calls << call;
+            } else if (fields[0] == "end" && byPid.contains(fields[1])) {
+                StandinCall &call = calls[byPid[fields[1]]];
+                call.endMs = fields[2].toLongLong();
+                call.status = fields[3].toInt();
+            }
+        }
+        return calls;
+    }
+
+    // The calls as command lines; "time" runs its hdparm as a call of its own.
+    QStringList lines() const {
+        QStringList lines;
+        for (const StandinCall &call : calls()) lines << call.line();
+        return lines;
+    }
+
+    // A report captured from the real hdparm (erase/capture_reports.sh).
+    static QByteArray Fixture(const QString &name) {
+        QFile file(QString(KW_ERASE_FIXTURES) + "/hdparm-I-" + name + ".txt");
+        if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
+        return file.readAll();
+    }
+
+private:
+    QString logPath() const { return dir_.filePath("calls.log"); }
+    void write(const QString &name, const QByteArray &content) {
+        QFile file(dir_.filePath("replies/" + name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QTemporaryDir dir_;
+    QByteArray savedPath_;
+    EraseTimings savedTimings_;
+};
+
+// A message box as the watcher saw it.
+struct SeenBox {
+    QString title;
+    QString text;
+    bool modal = false;
+    bool hasParent = false;
+    bool widened = false;  // holds the alert boxes' 200 x 80 spacer
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Looks at the visible message boxes every few milliseconds, also inside their own
+// event loops; answers each modal one once, with the next queued answer when it has
+// that button and with its first button otherwise. Non-modal boxes are only recorded.
+class BoxWatcher : public QObject {
+public:
+    BoxWatcher() {
+        connect(&timer_, &QTimer::timeout, this, &BoxWatcher::Look);
+        timer_.start(10);
+    }
+
+    void answer(QMessageBox::StandardButton button) { answers_ << button; }
+    const QList<SeenBox> &seen() const { return seen_; }
+    QStringList texts() const {
+        QStringList texts;
+        for (const SeenBox &box : seen_) texts << box.text;
+        return texts;
+    }
+
+private:
+    static bool Widened(QMessageBox *box) {
+        auto *grid = qobject_cast<QGridLayout *>(box->layout());
+        for (int i = 0; grid && i < grid->count(); ++i) {
+            QSpacerItem *spacer = grid->itemAt(i)->spacerItem();
+            if (spacer && spacer->sizeHint() == QSize(200, 80)) return true;
+        }
+        return false;
+    }
+
+    void Look() {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (!box || !box->isVisible() || handled_.contains(box)) continue;
+            handled_ << box;
+            SeenBox seen;
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            seen.modal = box->isModal();
+            seen.hasParent = box->parentWidget() != nullptr;
+            seen.widened = Widened(box);
+            seen.buttons = box->standardButtons();
+            if (box->defaultButton())
+                seen.defaultButton = box->standardButton(box->defaultButton());
+            seen_ << seen;
+            if (!seen.modal) continue;
+            QAbstractButton *press = nullptr;
+            if (!answers_.isEmpty()) press = box->button(answers_.takeFirst());
+            if (!press && !box->buttons().isEmpty()) press = box->buttons().first();
+            if (press) QTimer::singleShot(0, press, &QAbstractButton::click);
+        }
+        // A box object may be reused at the same address after it is gone.
+        for (auto it = handled_.begin(); it != handled_.end();)
+            it = (*it && (*it)->isVisible()) ? std::next(it) : handled_.erase(it);
+    }
+
+    QTimer timer_;
+    QList<QMessageBox::StandardButton> answers_;
+    QList<SeenBox> seen_;
+    QList<QPointer<QMessageBox>> handled_;
+};

@@ -1,0 +1,145 @@
+// The secure erase's command lines, the frozen rule over real hdparm reports, the
+// temporary password and the blocking command run, over stand-in programs.
+#include <QSet>
+#include <QtTest>
+
+#include "erase/erasebench.h"
+#include "erasecommands.h"
+
+Q_DECLARE_METATYPE(CommandOutcome::Kind)
+
+class EraseCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandLines_data() {
+        QTest::addColumn<QStringList>("line");
+        QTest::addColumn<QStringList>("expected");
+        auto line = [](const ExternalCommand &c) { return QStringList(c.program) + c.arguments; };
+        QTest::newRow("frozen check")
+            << line(FrozenCheckCommand("/dev/sdb")) << QStringList{"hdparm", "-I", "/dev/sdb"};
+        QTest::newRow("set password")
+            << line(SetPasswordCommand("AbCd", "/dev/sdb"))
+            << QStringList{"hdparm", "--user-master", "u", "--security-set-pass",
+                           "AbCd",   "/dev/sdb"};
+        QTest::newRow("erase, through time")
+            << line(SecurityEraseCommand("AbCd", "/dev/sdb"))
+            << QStringList{"time", "hdparm",  "--user-master", "u", "--security-erase",
+                           "AbCd", "/dev/sdb"};
+        QTest::newRow("unlock") << line(SecurityDisableCommand("AbCd", "/dev/sdb"))
+                                << QStringList{"hdparm", "--user-master", "u", "--security-disable",
+                                               "AbCd",   "/dev/sdb"};
+    }
+    void commandLines() {
+        QFETCH(QStringList, line);
+        QFETCH(QStringList, expected);
+        QCOMPARE(line, expected);
+    }
+
+    void notFrozen_data() {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<bool>("notFrozen");
+        QTest::newRow("hdparm: supported, not frozen")
+            << EraseStandins::Fixture("notfrozen") << true;
+        QTest::newRow("hdparm: frozen") << EraseStandins::Fixture("frozen") << false;
+        QTest::newRow("hdparm: no security feature set")
+            << EraseStandins::Fixture("unsupported") << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+        QTest::newRow("marker alone") << QByteArray("not\tfrozen") << true;
+        QTest::newRow("blank, not tab") << QByteArray("\tnot frozen\n") << false;
+        QTest::newRow("capital N") << QByteArray("\tNot\tfrozen\n") << false;
+        QTest::newRow("behind a zero byte")
+            << QByteArray("Security:\n\0\tnot\tfrozen\n", 22) << false;
+    }
+    void notFrozen() {
+        QFETCH(QByteArray, output);
+        QFETCH(bool, notFrozen);
+        QCOMPARE(ReportsNotFrozen(CommandOutputText(output)), notFrozen);
+    }
+
+    // The real reports differ only in the marker line, and it is not their first line.
+    void fixturesDifferInTheMarkerLine() {
+        const QByteArray notFrozen = EraseStandins::Fixture("notfrozen");
+        const QByteArray frozen = EraseStandins::Fixture("frozen");
+        QVERIFY(!notFrozen.startsWith(kNotFrozenMarker));
+        QVERIFY(notFrozen.contains("\n\tnot\tfrozen\n"));
+        QVERIFY(frozen.contains("\n\t\tfrozen\n"));
+        QByteArray patched = frozen;
+        patched.replace("\n\t\tfrozen\n", "\n\tnot\tfrozen\n");
+        QCOMPARE(patched, notFrozen);
+    }
+
+    void passwordsAreFourLettersAndVary() {
+        QSet<QString> drawn;
+        QString all;
+        for (int i = 0; i < 200; ++i) {
+            const QString password = DrawErasePassword();
+            QCOMPARE(password.size(), 4);
+            for (QChar c : password)
+                QVERIFY2((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'), qPrintable(password));
+            drawn << password;
+            all += password;
+        }
+        // 52^4 passwords: a handful of repeats in 200 draws would mean a broken source.
+        QVERIFY(drawn.size() >= 195);
+        QVERIFY(all != all.toLower() && all != all.toUpper());
+    }
+
+    void frozenCheckRunsHdparmOnTheDrive() {
+        EraseStandins standins;
+        standins.report("notfrozen");
+        QCOMPARE(RunFrozenCheck("/dev/sdc"),
+                 QString::fromLocal8Bit(EraseStandins::Fixture("notfrozen")));
+        QCOMPARE(standins.lines(), QStringList{"hdparm -I /dev/sdc"});
+    }
+
+    void frozenCheckWithoutDriveRunsNothing() {
+        EraseStandins standins;
+        QCOMPARE(RunFrozenCheck(QString()), QString());
+        QVERIFY(standins.calls().isEmpty());
+    }
+
+    void frozenCheckStopsAtItsLimit() {
+        EraseStandins standins;
+        standins.output("check", "\tnot\tfrozen\n");
+        standins.hang("check");
+        // What it wrote before it was stopped still counts, as the program reads it then.
+        QVERIFY(ReportsNotFrozen(RunFrozenCheck("/dev/sdb")));
+        QCOMPARE(standins.calls().size(), 1);
+        QCOMPARE(standins.calls().first().endMs, -1);  // killed, not ended
+    }
+
+    void blockingOutcomes_data() {
+        QTest::addColumn<QStringList>("programs");  // on PATH
+        QTest::addColumn<int>("status");            // -1: hangs
+        QTest::addColumn<CommandOutcome::Kind>("kind");
+        QTest::addColumn<QString>("described");
+        const QStringList both{"hdparm", "time"};
+        QTest::newRow("success") << both << 0 << CommandOutcome::Succeeded << "hdparm succeeded";
+        QTest::newRow("exit status")
+            << both << 5 << CommandOutcome::ExitFailure << "hdparm exited with status 5";
+        QTest::newRow("missing") << QStringList{"time"} << 0 << CommandOutcome::FailedToStart
+                                 << "hdparm could not be started";
+        QTest::newRow("past its limit")
+            << both << -1 << CommandOutcome::Stopped << "hdparm timed out and was stopped";
+    }
+    void blockingOutcomes() {
+        QFETCH(QStringList, programs);
+        QFETCH(int, status);
+        QFETCH(CommandOutcome::Kind, kind);
+        QFETCH(QString, described);
+        EraseStandins standins(programs);
+        if (status < 0)
+            standins.hang("disable");
+        else
+            standins.status("disable", status);
+        const CommandResult result =
+            RunCommandBlocking(SecurityDisableCommand("AbCd", "/dev/sdb"), EraseStandins::kLimitMs);
+        QCOMPARE(result.outcome.kind, kind);
+        QCOMPARE(result.outcome.failed(), kind != CommandOutcome::Succeeded);
+        QCOMPARE(DescribeOutcome("hdparm", result.outcome), described);
+    }
+};
+
+QTEST_GUILESS_MAIN(EraseCommandsTest)
+#include "test_erasecommands.moc"

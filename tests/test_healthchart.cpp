@@ -1,0 +1,241 @@
+// The history chart: folding rows into points, their positions, and what is painted.
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include "chartfold.h"
+#include "fakedrive.h"
+#include "healthwiring.h"
+#include "layoutfonts.h"
+#include "painterwidget.h"
+
+namespace {
+
+// Rows of history text, one a line: "yyyy-MM-dd health".
+QByteArray History(const QStringList &rows) {
+    QByteArray text = "Year,Month,Day,Time,Health,Erase\n";
+    for (const QString &r : rows) {
+        const QStringList parts = r.split(' ');
+        const QDate d = QDate::fromString(parts[0], Qt::ISODate);
+        text += d.toString("yyyy,MM,dd").toLatin1() + ",12:00," + parts[1].toLatin1() + ",0\n";
+    }
+    return text;
+}
+
+QStringList Days(int first, int last) {
+    QStringList rows;
+    for (int d = first; d <= last; ++d)
+        rows << QString("2021-03-%1 %2").arg(d, 2, 10, QChar('0')).arg(100 - d);
+    return rows;
+}
+
+// "label=value" of each slot, oldest first.
+QStringList Slots(const ChartPoints &p, const ChartColumns &columns) {
+    QStringList out;
+    for (int j = 0; j < p.PointCount; ++j)
+        out << ChartLabel(columns, p.PointKeyA[j], p.PointKeyB[j]) + "=" + p.PointValue[j];
+    return out;
+}
+
+bool IsBlue(const QImage &image, int x, int y) {
+    return image.pixel(x, y) == qRgb(0, 0, 255);
+}
+
+// Text is smoothed: blue, or white tinted with it.
+bool IsBluish(const QImage &image, int x, int y) {
+    const QRgb p = image.pixel(x, y);
+    return qBlue(p) > qRed(p) + 60 && qRed(p) == qGreen(p);
+}
+
+int BlueIn(const QImage &image, const QRect &area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += IsBluish(image, x, y);
+    return n;
+}
+
+// The chart's rule step by step: lines split as text, each handed to GetData.
+ChartPoints FoldByRows(const QByteArray &history, const ChartColumns &columns) {
+    PainterWidget chart(nullptr);
+    QString text = QString::fromLatin1(history);
+    if (text.endsWith('\n')) text.chop(1);
+    for (QString line : text.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        const QStringList row = line.split(',');
+        if (!line.startsWith("Year") && row.size() >= 5)
+            chart.GetData(row, columns.keyA, columns.keyB, columns.value);
+    }
+    return chart;
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+class TestHealthChart : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { UseLayoutFonts(); }
+
+    void fold_data() {
+        QTest::addColumn<QByteArray>("history");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("points");
+        QTest::newRow("three rows over two days")
+            << History({"2021-03-25 99.9", "2021-03-25 99.8", "2021-03-26 99.7"}) << "Day"
+            << QStringList{"03/25=99.8", "03/26=99.7"};
+        QTest::newRow("eight days: the first drops out")
+            << History(Days(1, 8)) << "Day"
+            << QStringList{"03/02=98", "03/03=97", "03/04=96", "03/05=95",
+                           "03/06=94", "03/07=93", "03/08=92"};
+        QTest::newRow("one month by month")
+            << History(Days(1, 8)) << "Month" << QStringList{"2021/03=92"};
+        QTest::newRow("one month by year")
+            << History(Days(1, 8)) << "Year" << QStringList{"2021=92"};
+        QTest::newRow("unknown period: by year")
+            << History(Days(1, 2)) << "Week" << QStringList{"2021=98"};
+        QTest::newRow("a day of an earlier year updates its slot too")
+            << History({"2023-03-25 90", "2023-03-26 89", "2024-03-25 70", "2024-03-25 69"})
+            << "Day" << QStringList{"03/25=69", "03/26=89", "03/25=69"};
+        QTest::newRow("long keys differ past their eighth byte")
+            << QByteArray("2021ABCDEFG1,1,1,,10,\n2021ABCDEFG2,1,1,,20,\n2021ABCDEFG2,1,1,,30,\n")
+            << "Year" << QStringList{"2021ABCDEFG1=10", "2021ABCDEFG2=30"};
+        QTest::newRow("header only") << History({}) << "Day" << QStringList{};
+        QTest::newRow("header-like, short and empty lines skipped")
+            << QByteArray(
+                   "Year,Month,Day,Time,Health,Erase\n2021,03,01,10:00,99,1\n"
+                   "Year,03,02,10:00,1,1\n2021,03,03,10:00\n\n2021,03,04,10:00,97,1\n")
+            << "Day" << QStringList{"03/01=99", "03/04=97"};
+        QTest::newRow("empty fields kept; keys compare as texts")
+            << QByteArray("2021,3,01,,98,\n2021,03,01,,97,\n2021,03,01,,,\n") << "Day"
+            << QStringList{"3/01=98", "03/01="};
+        QTest::newRow("carriage returns and a torn last row")
+            << QByteArray("2021,03,01,10:00,99,1\r\n2021,03,02,10:00,98") << "Day"
+            << QStringList{"03/01=99", "03/02=98"};
+    }
+    // The whole-file fold, and GetData fed the rows split as text.
+    void fold() {
+        QFETCH(QByteArray, history);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, points);
+        const ChartColumns columns = ChartColumnsFor(mode);
+        QCOMPARE(Slots(FoldHistory(history, columns), columns), points);
+        QCOMPARE(Slots(FoldByRows(history, columns), columns), points);
+    }
+
+    // Odd histories of short fields, commas, blanks and line ends: both folds agree.
+    void randomHistoriesAgree() {
+        QRandomGenerator random(20240305);
+        const char alphabet[] = "0123,,,\r\n Y";
+        for (int round = 0; round < 500; ++round) {
+            QByteArray history;
+            const int size = random.bounded(400);
+            for (int i = 0; i < size; ++i)
+                history += alphabet[random.bounded(int(sizeof alphabet) - 1)];
+            for (const char *mode : {"Day", "Month", "Year"}) {
+                const ChartColumns columns = ChartColumnsFor(mode);
+                QCOMPARE(Slots(FoldHistory(history, columns), columns),
+                         Slots(FoldByRows(history, columns), columns));
+            }
+        }
+    }
+
+    void pointX_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("xs");
+        QTest::newRow("1") << 1 << QList<int>{292};
+        QTest::newRow("2") << 2 << QList<int>{207, 292};
+        QTest::newRow("4") << 4 << QList<int>{37, 122, 207, 292};
+        QTest::newRow("5") << 5 << QList<int>{37, 122, 207, 292, 377};
+        QTest::newRow("7") << 7 << QList<int>{37, 122, 207, 292, 377, 462, 547};
+    }
+    void pointX() {
+        QFETCH(int, count);
+        QFETCH(QList<int>, xs);
+        QList<int> got;
+        for (int slot = 0; slot < count; ++slot) got << ChartPointX(634, count, slot);
+        QCOMPARE(got, xs);
+    }
+
+    void pointY_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("y");
+        QTest::newRow("100") << "100" << 14;
+        QTest::newRow("50") << "50" << 80;
+        QTest::newRow("0") << "0" << 146;
+        QTest::newRow("66.6667 truncates") << "66.6667" << 57;
+        QTest::newRow("below the 0 line") << "-3.33333" << 150;
+        QTest::newRow("not a number") << "abc" << 146;
+        QTest::newRow("empty") << "" << 146;
+        QTest::newRow("nan") << "nan" << 146;
+        QTest::newRow("huge") << "1e30" << -1000;
+        QTest::newRow("huge negative") << "-1e30" << 1000;
+        QTest::newRow("infinity") << "inf" << -1000;
+    }
+    void pointY() {
+        QFETCH(QString, value);
+        QFETCH(int, y);
+        QCOMPARE(ChartPointY(value), y);
+    }
+
+    // What the page's chart paints, and when.
+    void painting() {
+        FakeDriveBus bus;
+        bus.addDrive().model("ZPK512").serial("P1").firmware("S9FM02.1");
+        HealthWiring w;
+        w.listDrives();
+        w.openPage();
+        PainterWidget *chart = w.health->HistoryChart;
+        HealthWiring::Write(w.health->HealthCsvPath,
+                            History({"2021-03-25 100", "2021-03-26 50", "2021-03-27 0"}));
+
+        // Recording off: the grid and its three texts only.
+        QImage image = chart->grab().toImage();
+        QCOMPARE(BlueIn(image, image.rect()), 0);
+        QVERIFY(image.pixel(100, 14) != qRgb(255, 255, 255));
+        QCOMPARE(image.pixel(100, 20), qRgb(255, 255, 255));
+        QCOMPARE(chart->PointCount, 0);
+
+        w.health->RecordingBox->setChecked(true);
+        image = chart->grab().toImage();
+        QCOMPARE(chart->PointCount, 3);
+        const int xs[] = {122, 207, 292}, ys[] = {14, 80, 146};
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(IsBlue(image, xs[i] + 10, ys[i] + 5), qPrintable(QString::number(i)));
+            QVERIFY(BlueIn(image, QRect(xs[i], 160, 30, 11)) > 0);  // its label at baseline 170
+        }
+        QVERIFY(IsBlue(image, (122 + 207) / 2 + 5, (14 + 80) / 2 + 4));  // the joining line
+
+        // Another drive without a history: an empty chart, not the last drive's points.
+        w.health->HealthCsvPath = "./none.csv";
+        image = chart->grab().toImage();
+        QCOMPARE(chart->PointCount, 0);
+        QCOMPARE(BlueIn(image, image.rect()), 0);
+    }
+
+    void periodChangeRepaintsOnlyWhileRecording() {
+        HealthWiring w;
+        w.healthContainer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.healthContainer.get()));
+        PaintCounter counter;
+        w.health->HistoryChart->installEventFilter(&counter);
+
+        w.health->DisplayByCombo->setCurrentIndex(1);
+        QCOMPARE(counter.paints, 0);
+        w.health->RecordingBox->setChecked(true);
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        w.health->DisplayByCombo->setCurrentIndex(2);
+        QCOMPARE(counter.paints, 1);
+    }
+};
+
+QTEST_MAIN(TestHealthChart)
+#include "test_healthchart.moc"
