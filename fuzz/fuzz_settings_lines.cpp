@@ -1,16 +1,30 @@
 // The line reader of the health INI and the tools settings file, on any file content, and
 // the line writer's promise that what it writes reads back as the one line it meant.
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
 
 #include "fuzzinput.h"
 #include "settingslines.h"
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    // The files' texts are decoded in one known locale.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setlocale(LC_ALL, "");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray content(reinterpret_cast<const char *>(data), int(size));
     const QVector<SettingsLine> lines = ParseSettingsLines(content);
-    FUZZ_CHECK(lines.size() <= content.count('\n') + 1);
+    // Every line of the file counts, whatever the lines before it hold.
+    int meant = 0;
+    for (const QByteArray &line : QByteArray(content).replace('\r', "").split('\n'))
+        meant += line == "1" || line == "0" || line.contains("= ");
+    FUZZ_CHECK(lines.size() == meant);
     for (const SettingsLine &line : lines) {
         if (line.isSwitch) {
             FUZZ_CHECK(line.key.isEmpty() && line.value.isEmpty());

@@ -2,47 +2,23 @@
 // names the file, the rest of the input is its content. The page reads it on refresh,
 // writes it back on Save, and reads that again: the file stays one plain file in the
 // working directory, holds the fourteen lines, and gives back what the page showed.
-#include <dirent.h>
-#include <scsi/sg.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QStringList>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
-#include "ata.h"
 #include "drivefiles.h"
+#include "fuzzdrive.h"
 #include "fuzzinput.h"
 #include "fuzzpage.h"
 #include "settingslines.h"
-#include "sysio.h"
 #include "toolsmenu.h"
 
 namespace {
 
 ToolsMenu *gPage = nullptr;
-IdentifyData gIdentify;
-
-// The drive behind any node: answers IDENTIFY with the fuzzed block.
-int Hook(int, unsigned long request, void *arg) {
-    if (request != ata::kSgIo) {
-        errno = EIO;
-        return -1;
-    }
-    auto *io = static_cast<sg_io_hdr_t *>(arg);
-    if (io->dxfer_direction == SG_DXFER_FROM_DEV && io->dxfer_len == sizeof gIdentify)
-        std::memcpy(io->dxferp, gIdentify.bytes, sizeof gIdentify);
-    io->status = 0;
-    io->host_status = 0;
-    io->driver_status = 0;
-    return 0;
-}
 
 struct Shown {
     QStringList texts;  // the line edits, password last
@@ -73,53 +49,22 @@ void Scramble(ToolsMenu &m, const QString &text) {
     m.SMTPSBox->setChecked(!m.SMTPSBox->isChecked());
 }
 
-// The working directory's entries; each must be a regular file.
-QList<QByteArray> PlainFilesHere() {
-    QList<QByteArray> names;
-    DIR *dir = opendir(".");
-    FUZZ_CHECK(dir);
-    while (const dirent *e = readdir(dir)) {
-        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-        struct stat st;
-        FUZZ_CHECK(lstat(e->d_name, &st) == 0 && S_ISREG(st.st_mode));
-        names << QByteArray(e->d_name);
-    }
-    closedir(dir);
-    return names;
-}
-
-void EmptyHere() {
-    for (const QByteArray &name : PlainFilesHere()) unlink(name.constData());
-}
-
-char gWork[] = "/tmp/kw-fuzz-tools-XXXXXX";
-
-void RemoveWork() {
-    EmptyHere();
-    rmdir(gWork);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    // Before the application object sets the locale from it.
-    setenv("LC_ALL", "C.UTF-8", 1);
-    // Every file the page writes lands in a folder of this run's own.
-    if (!mkdtemp(gWork) || chdir(gWork) != 0) std::abort();
-    std::atexit(RemoveWork);
-    drive_io::SetIoctlHook(Hook);
+    UseFuzzDriveAndFolder();
     gPage = new ToolsMenu(FuzzPageContainer(argc, argv));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzInput in(data, size);
-    in.bytes(gIdentify.bytes, sizeof gIdentify.bytes);
+    in.bytes(gFuzzDrive.identify.bytes, sizeof gFuzzDrive.identify.bytes);
     const QByteArray content(reinterpret_cast<const char *>(in.rest()), int(in.restSize()));
     ToolsMenu &page = *gPage;
     EmptyHere();
 
-    const QString path = GetToolsIniPath(&gIdentify);
+    const QString path = GetToolsIniPath(&gFuzzDrive.identify);
     {
         QFile file(path);
         FUZZ_CHECK(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());

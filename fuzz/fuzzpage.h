@@ -7,8 +7,10 @@
 #include <QWidget>
 #include <cstdlib>
 
+// The files' texts are decoded in one known locale, which the application object sets.
 inline QWidget *FuzzPageContainer(int *argc, char ***argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("LC_ALL", "C.UTF-8", 1);
     static QApplication *app = new QApplication(*argc, *argv);
     (void)app;
     auto *container = new QWidget;

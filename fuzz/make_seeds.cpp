@@ -221,6 +221,62 @@ void SettingsSeeds() {
     }
 }
 
+// --- chart_fold: the period byte (Day, Month, Year, other; 0x0C: painted too), then a
+// history file as the chart tests write them.
+void ChartSeeds() {
+    const QByteArray header = "Year,Month,Day,Time,Health,Erase\n";
+    QByteArray eightDays = header;
+    for (int d = 1; d <= 8; ++d)
+        eightDays += QStringLiteral("2021,03,%1,12:00,%2,0\n")
+                         .arg(d, 2, 10, QChar('0'))
+                         .arg(100 - d)
+                         .toLatin1();
+    const QByteArray histories[] = {
+        header + "2021,03,25,12:00,99.9,0\n2021,03,25,12:00,99.8,0\n2021,03,26,12:00,99.7,0\n",
+        eightDays,
+        header +
+            "2023,03,25,12:00,90,0\n2023,03,26,12:00,89,0\n2024,03,25,12:00,70,0\n"
+            "2024,03,25,12:00,69,0\n",
+        "2021ABCDEFG1,1,1,,10,\n2021ABCDEFG2,1,1,,20,\n2021ABCDEFG2,1,1,,30,\n",
+        header +
+            "2021,03,01,10:00,99,1\nYear,03,02,10:00,1,1\n2021,03,03,10:00\n\n"
+            "2021,03,04,10:00,97,1\n",
+        "2021,3,01,,98,\n2021,03,01,,97,\n2021,03,01,,,\n",
+        "2021,03,01,10:00,99,1\r\n2021,03,02,10:00,98",
+        header +
+            "2024,03,05,14:07,-3.33333,4000\n2024,03,06,14:07,1e39,1\n2024,03,07,14:07,nan,1\n",
+    };
+    for (const QByteArray &history : histories)
+        for (const char mode : {'\x00', '\x01', '\x02', '\x03', '\x0c', '\x0d'})
+            Write("chart_fold", mode + history);
+}
+
+// --- health_ini: IDENTIFY block, SMART data block, then the health INI.
+void HealthIniSeeds() {
+    FakeDrive drive("unused");
+    ProgramExtendedDrive(drive);
+    drive.attribute(0xA7, 100, 100, 1300).attribute(0xAD, 100, 100, 0x0000'0000'03E8'0000ull);
+    FakeDrive smi("unused");
+    smi.model("ZPN128").serial("SN").firmware("Q0707A");
+    smi.attribute(0xA7, 100, 100, 300).attribute(0xA8, 100, 100, 3000);
+    FakeDrive other("unused");
+    other.model("OTHER SSD").serial("a/b");
+    const char *const inis[] = {
+        "1\nToday= 2024,03,05\nErase= 1000",
+        "0\nToday= 2024,03,05\nErase= 1300",
+        "Erase= 10\nErase= 20\n",
+        "Today= 2024,3,5",
+        "Today= 2024,13,40",
+        "Today= 2024",
+        "Today=2024,03,05",
+        "Erase= abc",
+        "0\n1\n1 \nErase= -9223372036854775808\n",
+    };
+    for (const FakeDrive *d : {&drive, &smi, &other})
+        for (const char *ini : inis)
+            Write("health_ini", Bytes(d->identify.bytes, 512) + Bytes(d->smart.bytes(), 512) + ini);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -233,5 +289,7 @@ int main(int argc, char **argv) {
     SmartSeeds();
     Sg16Seeds();
     SettingsSeeds();
+    ChartSeeds();
+    HealthIniSeeds();
     return 0;
 }
