@@ -46,6 +46,11 @@ void Fold(int &count, Key *keyA, Key *keyB, Value *value, const Key &a, const Ke
 struct Span {
     const char *data = nullptr;
     int size = 0;
+
+    Span() = default;
+    // A constructor, not a braced aggregate: the analyzer follows it into KeySpan's base.
+    Span(const char *begin, int length) : data(begin), size(length) {}
+
     // Decoded as a piece inside the file, not as a file of its own: a byte-order mark at
     // the start of a field is a character of the field, as it is to a text reader, and a
     // sequence that the field's end cuts off gives one replacement character a byte.
