@@ -5,7 +5,6 @@
 // whatever the file holds.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QImage>
 #include <QStringList>
 #include <QTextCodec>
@@ -98,10 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // A quarter of the inputs are painted, from the file, as the health page shows it.
     if ((mode & 0x0C) == 0x0C) {
-        QFile file(kHistoryPath);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                   file.write(content) == content.size());
-        file.close();
+        WriteFileHere(kHistoryPath, content);
         gDisplayBy->setCurrentIndex(mode % 4);
         QImage image(gChart->size(), QImage::Format_RGB32);
         gChart->render(&image);

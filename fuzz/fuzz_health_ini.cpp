@@ -22,12 +22,6 @@ namespace {
 HealthMenu *gPage = nullptr;
 char gNode[] = "/dev/null";  // any node: the fuzzed drive answers for all
 
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    FUZZ_CHECK(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -45,10 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     EmptyHere();
 
     const HealthFileNames names = GetHealthFileNames(&gFuzzDrive.identify);
-    {
-        QFile file(names.ini);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size());
-    }
+    WriteFileHere(names.ini, ini);
     page.Refrash(gNode);
     FUZZ_CHECK(page.HealthCsvPath == names.history);
     if (IsServedDrive(&gFuzzDrive.identify))
@@ -62,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(name == QFile::encodeName(names.ini.mid(2)) ||
                    name == QFile::encodeName(names.history.mid(2)));
 
-    const QByteArray written = ReadAll(names.ini);
+    const QByteArray written = ReadFileHere(names.ini);
     FUZZ_CHECK(written.count('\n') == 2 && !written.endsWith('\n'));
     FUZZ_CHECK(ParseSettingsLines(written).size() == 3);
     if (page.HealthLabel->text() != QLatin1String(kUndefinedHealthText)) {
-        const QList<QByteArray> rows = ReadAll(names.history).split('\n');
+        const QList<QByteArray> rows = ReadFileHere(names.history).split('\n');
         FUZZ_CHECK(rows.size() == 3 && rows[0] + '\n' == kHistoryHeader && rows[2].isEmpty());
         FUZZ_CHECK(rows[1].split(',').size() == 6);
     }

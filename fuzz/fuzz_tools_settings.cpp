@@ -65,10 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     EmptyHere();
 
     const QString path = GetToolsIniPath(&gFuzzDrive.identify);
-    {
-        QFile file(path);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
-    }
+    WriteFileHere(path, content);
 
     Scramble(page, QStringLiteral("before"));
     page.Refrash(QStringLiteral("/dev/null"));
@@ -78,9 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(page.RWIniFine(true));
     const QList<QByteArray> here = PlainFilesHere();
     FUZZ_CHECK(here.size() == 1 && here[0] == QFile::encodeName(path.mid(2)));
-    QFile written(path);
-    FUZZ_CHECK(written.open(QIODevice::ReadOnly));
-    const QByteArray saved = written.readAll();
+    const QByteArray saved = ReadFileHere(path);
     FUZZ_CHECK(saved.count('\n') == 14 && saved.endsWith('\n'));
     FUZZ_CHECK(ParseSettingsLines(saved).size() == 14);
     FUZZ_CHECK(!saved.contains("PasswordValue"));

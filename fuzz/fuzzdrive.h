@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <QString>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +65,18 @@ inline QList<QByteArray> PlainFilesHere() {
     }
     closedir(dir);
     return names;
+}
+
+inline void WriteFileHere(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(content) == content.size());
+}
+
+inline QByteArray ReadFileHere(const QString &path) {
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+    return file.readAll();
 }
 
 inline void EmptyHere() {
