@@ -1,44 +1,31 @@
 // The recorder thread: samples the selected drive about once a minute, appends to its
 // health history, raises alerts and times the erase progress display. It touches no
-// widget: settings come in as a copy, results go out as queued signals.
+// widget: settings come in as a copy, results go out as signals, which the GUI thread
+// receives through queued connections in the order they were made.
 #pragma once
 
-#include <QDate>
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
-// What the recorder works on: owned copies of what the pages show.
-struct RecorderSettings {
-    QString DevicePath;
-    QString HealthCsvPath;
-    QDate BaselineDate;
-    QString BaselineErase;
-    bool RecordingOn = false;
-    bool AlertsOn = false;
-    bool CelsiusUnit = true;
-    QString AboveText;
-    QString UnderText;
-    QString CapacityText;
-    QString HealthText;
-    QString LifeYearText;
-    QString LifeDayText;
-    QString RefreshText;
-    QString RefreshUnitText;
-};
+#include "recordersettings.h"
 
 class HealthRecoder : public QThread {
     Q_OBJECT
 
 public:
-    HealthRecoder();
+    // tick: the length of one pass's sleep; the program always uses one second.
+    explicit HealthRecoder(std::chrono::milliseconds tick = std::chrono::seconds(1));
     ~HealthRecoder() override;
 
     // GUI thread: replaces the settings copy.
     void SetSettings(const RecorderSettings &settings);
     // GUI thread: the operator has closed the alert box the recorder raised.
     void AlertClosed();
-    // Sets StopRequested and wakes a pending alert wait.
+    // Sets StopRequested and wakes a pending alert wait (and the pass's sleep).
     void RequestStop();
 
     std::atomic<bool> StopRequested{false};
@@ -53,4 +40,23 @@ signals:
 
 protected:
     void run() override;
+
+private:
+    RecorderSettings Settings() const;
+    // False when a stop ended an alert wait: run() returns at once.
+    bool Sample(const RecorderSettings &settings);
+    // Raises the alert and stands still until it is closed or a stop is requested.
+    bool WaitForAlert(const QString &text);
+    // The pass's sleep, then the stop test: false when a stop was requested.
+    bool SleepOneTick();
+
+    const std::chrono::milliseconds tick_;
+
+    mutable std::mutex settingsLock_;
+    RecorderSettings settings_;
+
+    // The alert wait and the pass's sleep; AlertClosed and RequestStop wake it.
+    std::mutex waitLock_;
+    std::condition_variable wake_;
+    bool alertOpen_ = false;
 };
