@@ -15,6 +15,9 @@ class SMARTMenu {
 public:
     // parent must already have its final size: buttons and overlay are placed from it.
     explicit SMARTMenu(QWidget *parent);
+    // One page per window; its widgets belong to the parent.
+    SMARTMenu(const SMARTMenu &) = delete;
+    SMARTMenu &operator=(const SMARTMenu &) = delete;
 
     // Fills both tables for the drive at path, or covers the page for other drives.
     void Refrash(char *path);

@@ -12,6 +12,9 @@ public:
     // Builds the page into parent (the 760 x 445 container, which owns the widgets)
     // and fills the machine rows; returns once every command has ended or timed out.
     explicit SysDetailsMenu(QWidget *parent);
+    // One page per window; its widgets belong to the parent.
+    SysDetailsMenu(const SysDetailsMenu &) = delete;
+    SysDetailsMenu &operator=(const SysDetailsMenu &) = delete;
 
     // Replaces the drive rows with the drives listed now.
     void Refrash();

@@ -1,5 +1,6 @@
 #include "chartfold.h"
 
+#include <QTextCodec>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -45,7 +46,20 @@ void Fold(int &count, Key *keyA, Key *keyB, Value *value, const Key &a, const Ke
 struct Span {
     const char *data = nullptr;
     int size = 0;
-    QString text() const { return QString::fromLocal8Bit(data, size); }
+
+    Span() = default;
+    // A constructor, not a braced aggregate: the analyzer follows it into KeySpan's base.
+    Span(const char *begin, int length) : data(begin), size(length) {}
+
+    // Decoded as a piece inside the file, not as a file of its own: a byte-order mark at
+    // the start of a field is a character of the field, as it is to a text reader, and a
+    // sequence that the field's end cuts off gives one replacement character a byte.
+    QString text() const {
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        QString decoded = QTextCodec::codecForLocale()->toUnicode(data, size, &state);
+        decoded.append(QString(state.remainingChars, QChar::ReplacementCharacter));
+        return decoded;
+    }
 };
 
 // A key field. Keys are short: up to seven bytes and the length packed into one word

@@ -10,6 +10,9 @@ constexpr int kChartSlots = 7;
 
 // The point window: the health text of the newest row of each of the seven newest
 // groups, oldest group in slot 0.
+// The reserved name the check finds here is the loop counter of the implicit copy of the
+// arrays, which the compiler names, not this code.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 struct ChartPoints {
     int PointCount = 0;
     QString PointValue[kChartSlots];

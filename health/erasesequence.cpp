@@ -183,12 +183,15 @@ void EraseSequence::Shutdown() {
     ++generation_;  // the sequence's own reactions end here
     if (process_) process_->disconnect(this);
 
+    // The command steps always have their process (StartCommand sets both), which the
+    // analyzer cannot see; the NOLINTs below say so where it assumes none.
     switch (step_) {
         case Step::Idle:
             return;
         case Step::SettingPassword:
             // One killed here may have set the password already; one that ended on its own
             // tells whether it did.
+            // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage)
             if (process_->state() == QProcess::NotRunning) {
                 const CommandOutcome outcome = OutcomeOf(*process_, false);
                 Record(kSetPasswordStep, program_, outcome);
@@ -210,6 +213,7 @@ void EraseSequence::Shutdown() {
             break;
         }
         case Step::Unlocking: {
+            // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker)
             const bool killed = WaitOrKill(*process_, CurrentEraseTimings().commandLimitMs);
             CommandOutcome outcome;
             if (process_->state() != QProcess::NotRunning)
@@ -247,6 +251,8 @@ void EraseSequence::WaitForEraseWithNotice() {
                        .arg(devicePath_));
     notice.setStandardButtons(QMessageBox::NoButton);  // a notice, nothing to answer
     notice.show();
+    // Only the erase step calls this, and it has its process.
+    // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage)
     while (process_->state() != QProcess::NotRunning) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         process_->waitForFinished(kNoticeRepaintMs);

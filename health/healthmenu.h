@@ -20,6 +20,9 @@ class HealthMenu {
 public:
     // Builds the page inside parent (760 x 445), which owns the widgets. No connections.
     explicit HealthMenu(QWidget *parent);
+    // One page per window; its widgets belong to the parent.
+    HealthMenu(const HealthMenu &) = delete;
+    HealthMenu &operator=(const HealthMenu &) = delete;
 
     // Shows the figures of the drive at path, or covers the page for other drives; then
     // loads the drive's health INI.
@@ -39,18 +42,18 @@ public:
     QString PrintIdentify(unsigned char *buf, int nwords);
     uint64_t GetSMARTValue(unsigned char *buf, unsigned char id, int offset, int width);
 
-    QLabel *HealthLabel;
-    QLabel *PowerOnHoursLabel;
-    QLabel *PowerCycleLabel;
-    QLabel *EraseCountLabel;
-    QProgressBar *HealthBar;
-    QLabel *LifeYearsLabel;
-    QLabel *LifeDaysLabel;
-    PainterWidget *HistoryChart;
-    QWidget *NotSupportedOverlay;
-    QComboBox *DisplayByCombo;
-    QCheckBox *RecordingBox;
-    QPushButton *HealthExportButton;
+    QLabel *HealthLabel = nullptr;
+    QLabel *PowerOnHoursLabel = nullptr;
+    QLabel *PowerCycleLabel = nullptr;
+    QLabel *EraseCountLabel = nullptr;
+    QProgressBar *HealthBar = nullptr;
+    QLabel *LifeYearsLabel = nullptr;
+    QLabel *LifeDaysLabel = nullptr;
+    PainterWidget *HistoryChart = nullptr;
+    QWidget *NotSupportedOverlay = nullptr;
+    QComboBox *DisplayByCombo = nullptr;
+    QCheckBox *RecordingBox = nullptr;
+    QPushButton *HealthExportButton = nullptr;
     QDate BaselineDate;
     QString BaselineErase;
     QString HealthCsvPath;

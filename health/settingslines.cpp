@@ -7,7 +7,8 @@ QVector<SettingsLine> ParseSettingsLines(const QByteArray &content) {
     QVector<SettingsLine> lines;
     QByteArray text = content;
     text.replace('\r', QByteArray());
-    for (const QString &line : QString::fromLocal8Bit(text).split('\n')) {
+    // With its size: the QByteArray overload would end the file at its first zero byte.
+    for (const QString &line : QString::fromLocal8Bit(text.constData(), text.size()).split('\n')) {
         SettingsLine parsed;
         if (line == QLatin1String("1") || line == QLatin1String("0")) {
             parsed.isSwitch = true;

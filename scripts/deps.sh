@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12 (run as root or with sudo).
+#   --test  the test suite's tools too; --fuzz  clang and libFuzzer; --lint  the static checkers
 set -euo pipefail
 
 BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libcurl4-openssl-dev libblkid-dev libbenchmark-dev)
 RUN_PKGS=(fonts-liberation hdparm time pciutils)
 TEST_PKGS=(fdisk e2fsprogs util-linux qemu-system-x86 linux-image-amd64 busybox-static smartmontools cpio kmod python3-aiosmtpd openssl)
+FUZZ_PKGS=(clang libclang-rt-14-dev)
+LINT_PKGS=(clang clang-tidy cppcheck)
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
-if [ "${1:-}" = "--test" ]; then want+=("${TEST_PKGS[@]}"); fi
+for arg in "$@"; do
+  case "$arg" in
+    --test) want+=("${TEST_PKGS[@]}") ;;
+    --fuzz) want+=("${FUZZ_PKGS[@]}") ;;
+    --lint) want+=("${LINT_PKGS[@]}") ;;
+    *) echo "unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do

@@ -1,5 +1,6 @@
 // The history chart: folding rows into points, their positions, and what is painted.
 #include <QRandomGenerator>
+#include <QTextCodec>
 #include <QtTest>
 
 #include "chartfold.h"
@@ -128,6 +129,22 @@ private slots:
         const ChartColumns columns = ChartColumnsFor(mode);
         QCOMPARE(Slots(FoldHistory(history, columns), columns), points);
         QCOMPARE(Slots(FoldByRows(history, columns), columns), points);
+    }
+
+    // Fields are decoded as pieces of the file, in the UTF-8 locale where this matters: a
+    // byte-order mark that begins one is a character of it, and a sequence that a comma
+    // cuts off is replaced, not dropped.
+    void fieldTextsInUtf8() {
+        QTextCodec *const locale = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        const ChartPoints p = FoldHistory(
+            "2021,03,01,,\xEF\xBB\xBF"
+            "98,\n2021,03,02,,97\xC3,\n",
+            ChartColumnsFor("Day"));
+        QTextCodec::setCodecForLocale(locale);
+        QCOMPARE(p.PointCount, 2);
+        QCOMPARE(p.PointValue[0], QString(QChar(0xFEFF)) + "98");
+        QCOMPARE(p.PointValue[1], "97" + QString(QChar::ReplacementCharacter));
     }
 
     // Odd histories of short fields, commas, blanks and line ends: both folds agree.

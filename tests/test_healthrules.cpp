@@ -225,6 +225,9 @@ private slots:
             << QByteArray(" Erase=  5 \n") << QStringList{" Erase| 5 "};
         QTest::newRow("carriage returns dropped")
             << QByteArray("1\r\nHostValue= smtp://a\r\n") << QStringList{"switch 1", "HostValue|smtp://a"};
+        QTest::newRow("a zero byte ends neither its line nor the file")
+            << QByteArray("0\nA= 1\0 2\n\0\nB= 3\n1\n", 19)
+            << QStringList{"switch 0", "A|1" + QString(QChar(0)) + " 2", "B|3", "switch 1"};
     }
     void settingsLines() {
         QFETCH(QByteArray, content);
