@@ -35,6 +35,21 @@ bool Ensure(const QString &relative) {
     return true;
 }
 
+// libpng reports its errors by a jump back here; nothing in this function lives across
+// the jump.
+bool WriteRows(png_structp png, png_infop info, FILE *file, const QImage &rows, int colorType) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(rows.width()), png_uint_32(rows.height()), 8, colorType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    for (int y = 0; y < rows.height(); ++y) png_write_row(png, rows.constScanLine(y));
+    png_write_end(png, nullptr);
+    return true;
+}
+
 // 8-bit RGBA, or RGB for an image without alpha channel, every row unfiltered. The
 // program decodes the full-size pictures before its window can show; undoing the Paeth and
 // Up filters that Qt's writer picks doubles that time, and these flat drawings compress as
@@ -45,21 +60,8 @@ bool WritePng(FILE *file, const QImage &image) {
         image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = info != nullptr;
-    // libpng reports its errors by a jump back here; nothing below owns anything.
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, png_uint_32(rows.width()), png_uint_32(rows.height()), 8,
-                     alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_compression_level(png, 9);
-        png_write_info(png, info);
-        for (int y = 0; y < rows.height(); ++y) png_write_row(png, rows.constScanLine(y));
-        png_write_end(png, nullptr);
-    } else {
-        ok = false;
-    }
+    const bool ok =
+        info && WriteRows(png, info, file, rows, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB);
     png_destroy_write_struct(&png, &info);
     return ok;
 }
