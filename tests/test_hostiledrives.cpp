@@ -293,7 +293,9 @@ public:
 
     // Chooses drive i and runs everything an operator can do with it; then checks what
     // was written. linked: links to files outside stand at the drive's file names.
-    void run(int i, bool linked) {
+    // exportSMART: the attribute table is exported too (its cells hold no drive text,
+    // so once a window is enough; save dialogs are the slow part of the walk).
+    void run(int i, bool linked, bool exportSMART) {
         const HostileDrive &d = drives_[i];
         const DriveFiles files = ExpectedFiles(d);
         for (const QString &name : {files.history, files.ini, files.tools}) {
@@ -320,22 +322,30 @@ public:
         drivePages(d);
         if (QTest::currentTestFailed()) return;
 
+        // The pages of a drive that is not served stay under their notice, and the
+        // S.M.A.R.T. page's tables keep the drive before: only served drives export.
+        const bool exports = d.served();
+        QList<QByteArray> written = {NameInWork(files.history), NameInWork(files.ini),
+                                     NameInWork(files.tools)};
         gHealthMenu->RecordingBox->setChecked(true);
         app_.slot("HealthCeck", Q_ARG(bool, true));
-        Export(app_, "HealthFile", healthExport);
+        if (exports) {
+            Export(app_, "HealthFile", healthExport);
+            written << QFile::encodeName(healthExport);
+        }
         const QByteArray historyExported = ReadBytes(files.history);
         gHealthMenu->RecordingBox->setChecked(false);
         app_.slot("HealthCeck", Q_ARG(bool, false));
         app_.slot("ToolsEdit");
         gTools->PasswordEdit->setText(QLatin1String(kPassword));
         app_.slot("ToolsSave");
-        QList<QByteArray> written = {NameInWork(files.history), NameInWork(files.ini),
-                                     NameInWork(files.tools), QFile::encodeName(healthExport)};
-        // The S.M.A.R.T. page's tables show only served drives.
-        if (d.served()) {
+        if (exports) {
             Export(app_, "OutputIdentify", identifyExport);
+            written << QFile::encodeName(identifyExport);
+        }
+        if (exports && exportSMART) {
             Export(app_, "OutputSMART", smartExport);
-            written << QFile::encodeName(identifyExport) << QFile::encodeName(smartExport);
+            written << QFile::encodeName(smartExport);
         }
         if (QTest::currentTestFailed()) return;
 
@@ -346,14 +356,12 @@ public:
             QVERIFY2(!QFile::exists(healthExport), qPrintable(d.label));
         } else {
             checkHistory(d, ReadBytes(files.history));
-            QCOMPARE(ReadBytes(healthExport), historyExported);
+            if (exports) QCOMPARE(ReadBytes(healthExport), historyExported);
         }
         checkIni(d, ReadBytes(files.ini));
         checkTools(d, ReadBytes(files.tools));
-        if (d.served()) {
-            checkIdentifyExport(d, ReadBytes(identifyExport));
-            checkSMARTExport(d, ReadBytes(smartExport));
-        }
+        if (exports) checkIdentifyExport(d, ReadBytes(identifyExport));
+        if (exports && exportSMART) checkSMARTExport(d, ReadBytes(smartExport));
     }
 
     // The pages that list every drive, for all of them at once: the disk page lists them
@@ -486,7 +494,6 @@ private:
         for (int r = 0; r < MAX_Identify; ++r)
             QVERIFY2(lines[r].startsWith(QByteArray(pIdentifyAA[r].label) + ','),
                      qPrintable(context(d, "identify line: ") + QString::fromLocal8Bit(lines[r])));
-        if (!d.served()) return;  // the table still shows the drive before
         const struct {
             int word;
             const QByteArray &chars;
@@ -532,7 +539,8 @@ private slots:
 
     // A window over the drives of a few texts: the pages that list them all, then each
     // drive in turn chosen, walked and checked. The file names of the last two drives,
-    // one served and one not, hold links to files outside.
+    // one served and one not, hold links to files outside; the served one exports the
+    // attribute table.
     void everyPageAndFile() {
         QFETCH(int, first);
         std::vector<HostileDrive> drives;
@@ -552,7 +560,7 @@ private slots:
         HostileWalk walk(sandbox, app, drives);
         walk.listingPages();
         for (size_t i = 0; i < drives.size() && !QTest::currentTestFailed(); ++i)
-            walk.run(int(i), i + 2 >= drives.size());
+            walk.run(int(i), i + 2 >= drives.size(), i + 2 == drives.size());
         if (QTest::currentTestFailed()) return;
         walk.listingPages();
         QCOMPARE(boxes.titledTexts(), QStringList());
