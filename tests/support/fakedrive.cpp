@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <chrono>
 
 #include "ata.h"
 #include "sysio.h"
@@ -160,6 +162,7 @@ struct FakeDriveBus::Impl {
     std::vector<std::unique_ptr<FakeDrive>> drives;
     std::vector<Call> calls;
     mutable std::mutex mutex;
+    std::atomic<int> inFlight{0};
 
     void writeListing() const {
         QFile f(dir + "/listing");
@@ -260,6 +263,16 @@ int FakeDriveBus::ioctlHook(int fd, unsigned long request, void *arg) {
 }
 
 int FakeDriveBus::Impl::ioctl(int fd, unsigned long request, void *arg) {
+    int delayMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (FakeDrive *d = driveOf(fd)) delayMs = d->answerDelayMs;
+    }
+    if (delayMs > 0) {
+        ++inFlight;
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        --inFlight;
+    }
     std::lock_guard<std::mutex> lock(mutex);
     FakeDrive *d = driveOf(fd);
     if (!d) return ::ioctl(fd, request, arg);
@@ -539,6 +552,10 @@ void FakeDriveBus::setMountTable(const QString &text) {
 
 QString FakeDriveBus::mountTablePath() const {
     return QFile::decodeName(d->mountTable);
+}
+
+int FakeDriveBus::commandsInFlight() const {
+    return d->inFlight.load();
 }
 
 std::vector<FakeDriveBus::Call> FakeDriveBus::calls() const {

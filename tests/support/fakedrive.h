@@ -96,6 +96,9 @@ public:
     int faultTimes = -1;
     // How the HDIO_DRIVE_CMD fallback answers: true fills the request like the kernel.
     bool fallbackAnswers = false;
+    // Each command is answered this long after it was sent (a slow drive); the bus's
+    // lock is not held meanwhile.
+    int answerDelayMs = 0;
     int fallbackErrno = EIO;
 
     // Scripts a device that answers neither the pass-through nor the fallback (a
@@ -145,6 +148,8 @@ public:
         int packId = 0;
     };
     std::vector<Call> calls() const;
+    // Commands sent and not answered yet (held by answerDelayMs).
+    int commandsInFlight() const;
     void clearCalls();
 
     FakeDrive *find(const QString &path);
