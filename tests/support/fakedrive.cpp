@@ -46,12 +46,14 @@ constexpr unsigned char kAscInvalidField = 0x24;
 constexpr int kProtoNonData = 3, kProtoPioIn = 4, kProtoPioOut = 5, kProtoDma = 6;
 constexpr unsigned char kTDir = 0x08, kBytBlok = 0x04, kCkCond = 0x20;
 
+// Character i of a text field sits in byte i ^ 1: the high byte of each word comes first.
+void putChars(unsigned char *field, int words, const QByteArray &chars) {
+    for (int i = 0; i < chars.size() && i < 2 * words; ++i)
+        field[i ^ 1] = static_cast<unsigned char>(chars[i]);
+}
+
 void putText(unsigned char *field, int words, const QString &text) {
-    const QByteArray latin = text.toLatin1().leftJustified(2 * words, ' ', true);
-    for (int k = 0; k < words; ++k) {
-        field[2 * k + 1] = static_cast<unsigned char>(latin[2 * k]);
-        field[2 * k] = static_cast<unsigned char>(latin[2 * k + 1]);
-    }
+    putChars(field, words, text.toLatin1().leftJustified(2 * words, ' ', true));
 }
 
 template <typename Entry>
@@ -104,6 +106,12 @@ FakeDrive &FakeDrive::firmware(const QString &text) {
 FakeDrive &FakeDrive::identifyWord(int word, uint16_t value) {
     identify.bytes[2 * word] = value & 0xFF;
     identify.bytes[2 * word + 1] = value >> 8;
+    return *this;
+}
+
+FakeDrive &FakeDrive::textField(int word, int words, const QByteArray &chars) {
+    if (word < 0 || words < 0 || word + words > 256) qFatal("fake drive: field outside the block");
+    putChars(identify.bytes + 2 * word, words, chars);
     return *this;
 }
 

@@ -38,6 +38,10 @@ public:
     FakeDrive &serial(const QString &text);
     FakeDrive &firmware(const QString &text);
     FakeDrive &identifyWord(int word, uint16_t value);
+    // A text field's characters exactly as given, first character in the high byte of the
+    // field's first word: no padding (the field's later bytes stay as they are), anything
+    // past the field's end cut. For drives and bridges that do not pad as ATA says.
+    FakeDrive &textField(int word, int words, const QByteArray &chars);
 
     // Next free entry of the SMART data block, or the entry already holding id.
     FakeDrive &attribute(unsigned char id, unsigned char value, unsigned char worst, uint64_t raw,
