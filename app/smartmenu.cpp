@@ -9,6 +9,7 @@
 
 #include "drivereads.h"
 #include "driverules.h"
+#include "notservedoverlay.h"
 #include "smartdecode.h"
 #include "smarttables.h"
 #include "wordfont.h"
@@ -23,7 +24,6 @@ const char kTableStyle[] =
 const char kLeftHeaderStyle[] = "QHeaderView { qproperty-defaultAlignment: AlignLeft; }";
 const char kExportIcon[] = ":/image/image/Health/icon_file.png";
 const char kHeadingColor[] = "#03508D";
-const char kNoticeColor[] = "#C12000";
 
 constexpr int kTableWidth = 630, kTableHeight = 146;
 constexpr int kRowHeight = 17;
@@ -118,19 +118,7 @@ SMARTMenu::SMARTMenu(QWidget *parent) {
     SetRowHeight(IdentifyTable);
 
     // Made last so that, shown, it lies over everything else on the page.
-    NotSupportedOverlay = new QWidget(parent);
-    NotSupportedOverlay->setFixedSize(parent->size());
-    NotSupportedOverlay->setStyleSheet(QStringLiteral("Background-color:white;"));
-    NotSupportedOverlay->move(0, 0);
-    auto *notice = new QLabel(QStringLiteral("This function is only valid for Tandel disk."),
-                              NotSupportedOverlay);
-    notice->setFont(QFont(QStringLiteral("Arial Regular"), 12, 45));
-    notice->adjustSize();
-    notice->move((NotSupportedOverlay->width() - notice->width()) / 2, 10);
-    QPalette palette = notice->palette();
-    palette.setBrush(QPalette::All, notice->foregroundRole(), QColor(kNoticeColor));
-    notice->setPalette(palette);
-    NotSupportedOverlay->hide();
+    NotSupportedOverlay = MakeNotServedOverlay(parent);
 }
 
 void SMARTMenu::Refrash(char *path) {

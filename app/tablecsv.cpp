@@ -5,12 +5,18 @@
 #include <QTableWidget>
 #include <QTextStream>
 
+#include "settingslines.h"
+
+QString CSVField(const QString &text) {
+    return SingleLine(text).replace(QChar(0), QLatin1Char(' '));
+}
+
 void WriteTableCSV(QTextStream &out, const QTableWidget &table, int columns,
                    const QString &header) {
     out << header << '\n';
     for (int r = 0; r < table.rowCount(); ++r) {
         for (int c = 0; c < columns; ++c) {
-            if (const QTableWidgetItem *cell = table.item(r, c)) out << cell->text();
+            if (const QTableWidgetItem *cell = table.item(r, c)) out << CSVField(cell->text());
             out << (c + 1 < columns ? ',' : '\n');
         }
     }

@@ -1,4 +1,5 @@
-// A table widget as CSV: fields as shown, no quoting, line feeds only, no byte-order mark.
+// A table widget as CSV: fields as shown but on one line, no quoting, line feeds only, no
+// byte-order mark.
 #pragma once
 
 #include <QString>
@@ -6,6 +7,10 @@
 class QTableWidget;
 class QTextStream;
 class QWidget;
+
+// A cell's text as one field: a line break or a zero byte (drive texts may hold either)
+// becomes a blank, so that every row stays one line. Commas stay as shown.
+QString CSVField(const QString &text);
 
 // The header line, then one line per row of the first `columns` columns; a cell without an
 // item gives an empty field.

@@ -32,6 +32,9 @@ EraseSequence::EraseSequence(const std::atomic<bool> &displayActive, QObject *pa
     : QObject(parent), displayActive_(displayActive) {
     limitTimer_.setSingleShot(true);
     pauseTimer_.setSingleShot(true);
+    // A coarse timer may end up to 5% early; the limit and the pause are minimums.
+    limitTimer_.setTimerType(Qt::PreciseTimer);
+    pauseTimer_.setTimerType(Qt::PreciseTimer);
     displayPoll_.setInterval(kDisplayPollMs);
     connect(&limitTimer_, &QTimer::timeout, this, &EraseSequence::StopAtLimit);
     connect(&pauseTimer_, &QTimer::timeout, this, &EraseSequence::StartErase);

@@ -17,6 +17,7 @@
 #include "driverules.h"
 #include "healthrules.h"
 #include "painterwidget.h"
+#include "notservedoverlay.h"
 #include "plainfile.h"
 #include "settingslines.h"
 
@@ -24,7 +25,6 @@ namespace {
 
 const char kHeadingColour[] = "#03508D";
 const char kCaptionColour[] = "#797979";
-const char kNoticeColour[] = "#C12000";
 const char kWhiteGround[] = "Background-color:white;";
 
 // Longest lifespan shown in figures: five years of 365 days and one day.
@@ -186,33 +186,16 @@ HealthMenu::HealthMenu(QWidget *parent) {
     HistoryChart->move(63, H - 209 + 20);
 
     // Made last so that, shown, it lies over everything else on the page.
-    NotSupportedOverlay = new QWidget(parent);
-    NotSupportedOverlay->setStyleSheet(QString::fromLatin1(kWhiteGround));
-    NotSupportedOverlay->setFixedSize(parent->size());
-    NotSupportedOverlay->move(0, 0);
-    QLabel *notice = TextLabel(NotSupportedOverlay,
-                               QStringLiteral("This function is only valid for Tandel disk."),
-                               QFont(QStringLiteral("Arial Regular"), 12, 45), kNoticeColour);
-    notice->move((NotSupportedOverlay->width() - notice->width()) / 2, 10);
-    NotSupportedOverlay->hide();
-}
-
-void HealthMenu::CoverPage(bool covered) {
-    NotSupportedOverlay->setVisible(covered);
-    // Hidden is not enough: Tab and Space would still reach them.
-    for (QWidget *control :
-         {static_cast<QWidget *>(DisplayByCombo), static_cast<QWidget *>(RecordingBox),
-          static_cast<QWidget *>(HealthExportButton)})
-        control->setEnabled(!covered);
+    NotSupportedOverlay = MakeNotServedOverlay(parent);
 }
 
 void HealthMenu::Refrash(char *path) {
     const std::unique_ptr<IdentifyData> identify = GetIdentifyData(path);
     uint64_t erase = 0;
     if (!IsServedDrive(identify.get())) {
-        CoverPage(true);
+        NotSupportedOverlay->show();
     } else {
-        CoverPage(false);
+        NotSupportedOverlay->hide();
         const std::unique_ptr<SMARTData> smart = GetSMARTData(path);
         const WearFigures f = GetWearFigures(smart.get(), FirmwareRevision(identify.get()));
         SetVaule(f.powerOnHours, f.powerCycles, f.erase, f.health);

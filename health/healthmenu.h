@@ -59,8 +59,5 @@ public:
     QString HealthCsvPath;
 
 private:
-    // Shows or hides the overlay; controls under it take no input while it is up.
-    void CoverPage(bool covered);
-
     QRect HealthLabelBox;  // HealthLabel as sized to its sample text
 };

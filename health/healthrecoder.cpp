@@ -21,7 +21,17 @@ constexpr int kPercentPerEraseStep = 10;
 // The alert wait looks at StopRequested at least this often, whoever set it.
 constexpr std::chrono::seconds kStopPoll(1);
 
+std::atomic<std::chrono::milliseconds::rep> gDefaultTickMs{1000};
+
 }  // namespace
+
+std::chrono::milliseconds HealthRecoder::DefaultTick() {
+    return std::chrono::milliseconds(gDefaultTickMs.load());
+}
+
+void HealthRecoder::SetDefaultTick(std::chrono::milliseconds tick) {
+    gDefaultTickMs = tick.count();
+}
 
 HealthRecoder::HealthRecoder(std::chrono::milliseconds tick) : tick_(tick) {}
 

@@ -18,11 +18,17 @@ class HealthRecoder : public QThread {
 
 public:
     // tick: the length of one pass's sleep; the program always uses one second.
-    explicit HealthRecoder(std::chrono::milliseconds tick = std::chrono::seconds(1));
+    explicit HealthRecoder(std::chrono::milliseconds tick = DefaultTick());
+
+    // One second. Tests of the whole window shorten it before the window is built.
+    static std::chrono::milliseconds DefaultTick();
+    static void SetDefaultTick(std::chrono::milliseconds tick);
     ~HealthRecoder() override;
 
     // GUI thread: replaces the settings copy.
     void SetSettings(const RecorderSettings &settings);
+    // The settings copy as it stands.
+    RecorderSettings Settings() const;
     // GUI thread: the operator has closed the alert box the recorder raised.
     void AlertClosed();
     // Sets StopRequested and wakes a pending alert wait (and the pass's sleep).
@@ -42,7 +48,6 @@ protected:
     void run() override;
 
 private:
-    RecorderSettings Settings() const;
     // False when a stop ended an alert wait: run() returns at once.
     bool Sample(const RecorderSettings &settings);
     // Raises the alert and stands still until it is closed or a stop is requested.

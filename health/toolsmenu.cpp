@@ -17,6 +17,7 @@
 #include "drivefiles.h"
 #include "drivereads.h"
 #include "driverules.h"
+#include "notservedoverlay.h"
 #include "plainfile.h"
 #include "settingslines.h"
 #include "testmail.h"
@@ -94,45 +95,6 @@ QCheckBox *Switch(QWidget *parent, int x, int y) {
     box->move(x, y);
     return box;
 }
-
-// While the notice covers the page, the controls under it must not take keyboard input
-// either: they lose focus and cannot be tabbed to until the notice goes away. Watches
-// the overlay, so it holds however the overlay is shown.
-class KeyboardCover : public QObject {
-public:
-    KeyboardCover(QWidget *overlay, QWidget *page)
-        : QObject(overlay), overlay_(overlay), page_(page) {
-        overlay->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == overlay_) {
-            if (event->type() == QEvent::ShowToParent) Cover();
-            if (event->type() == QEvent::HideToParent) Uncover();
-        }
-        return false;
-    }
-
-private:
-    void Cover() {
-        Uncover();
-        for (QWidget *w : page_->findChildren<QWidget *>()) {
-            if (w == overlay_ || overlay_->isAncestorOf(w)) continue;
-            saved_.append({w, w->focusPolicy()});
-            w->setFocusPolicy(Qt::NoFocus);
-            if (w->hasFocus()) w->clearFocus();
-        }
-    }
-    void Uncover() {
-        for (const auto &entry : saved_)
-            if (entry.first) entry.first->setFocusPolicy(entry.second);
-        saved_.clear();
-    }
-
-    QWidget *overlay_;
-    QWidget *page_;
-    QVector<QPair<QPointer<QWidget>, Qt::FocusPolicy>> saved_;
-};
 
 }  // namespace
 
@@ -304,16 +266,7 @@ void ToolsMenu::BuildErasePanel(QWidget *page) {
 }
 
 void ToolsMenu::BuildOverlay(QWidget *page) {
-    NotSupportedOverlay = new QWidget(page);
-    NotSupportedOverlay->setFixedSize(page->size());
-    NotSupportedOverlay->setStyleSheet(QStringLiteral("Background-color:white;"));
-    NotSupportedOverlay->move(0, 0);
-    QLabel *notice = Caption(this, NotSupportedOverlay,
-                             QStringLiteral("This function is only valid for Tandel disk."),
-                             QFont(QStringLiteral("Arial Regular"), 12, 45), kNoticeColor, 0, 10);
-    notice->move((NotSupportedOverlay->width() - notice->width()) / 2, 10);
-    new KeyboardCover(NotSupportedOverlay, page);
-    NotSupportedOverlay->hide();
+    NotSupportedOverlay = MakeNotServedOverlay(page);
 }
 
 void ToolsMenu::SetWordFont(QLabel *label, QFont font, QColor color) {

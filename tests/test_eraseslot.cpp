@@ -12,13 +12,6 @@
 #include "toolsmenu.h"
 
 // Reaches the window's recorder flag and erase sequence.
-class MainWindowTestAccess {
-public:
-    static std::atomic<bool> &DisplayFlag(MainWindow &window) {
-        return window.Recorder.EraseProgressActive;
-    }
-    static EraseSequence &Erase(MainWindow &window) { return window.Erase; }
-};
 
 namespace {
 
@@ -46,7 +39,7 @@ private:
     void Press() { QVERIFY(QMetaObject::invokeMethod(window, "ToolsEraseStart")); }
 
     bool Erasing() { return MainWindowTestAccess::Erase(*window).Exists(); }
-    std::atomic<bool> &Display() { return MainWindowTestAccess::DisplayFlag(*window); }
+    std::atomic<bool> &Display() { return MainWindowTestAccess::Recorder(*window).EraseProgressActive; }
 
     // Yes to the question on a drive that is not frozen; the sequence is then running.
     void StartErase() {

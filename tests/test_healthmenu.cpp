@@ -318,7 +318,7 @@ private slots:
             for (QWidget *w :
                  {static_cast<QWidget *>(box), static_cast<QWidget *>(page.menu->DisplayByCombo),
                   static_cast<QWidget *>(page.menu->HealthExportButton)})
-                QVERIFY(!w->isEnabled());
+                QCOMPARE(w->focusPolicy(), Qt::NoFocus);
         }
 
         page.refresh(served.path());
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(page.menu->HealthLabel->text(), QStringLiteral("100"));
         QTest::keyClick(page.menu->RecordingBox, Qt::Key_Space);
         QVERIFY(page.menu->RecordingBox->isChecked());
-        QVERIFY(page.menu->HealthExportButton->isEnabled());
+        QVERIFY(page.menu->HealthExportButton->focusPolicy() != Qt::NoFocus);
     }
 
     void lifespanFromTheLoadedBaseline_data() {

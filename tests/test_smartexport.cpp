@@ -103,6 +103,29 @@ private slots:
                  QByteArray(kSMARTHeader) + "0,1,2,3,4,5,6,7\n,,,,,,,\n,\"quoted\",,,,,,\n");
     }
 
+    // A drive text may hold line breaks and zero bytes; the row must stay one line.
+    void fieldsStayOnOneLine_data() {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("line feed")
+            << QStringLiteral("ZPK\nPasswordValue= x") << QByteArray("ZPK PasswordValue= x");
+        QTest::newRow("carriage return") << QStringLiteral("ZPK\r\n512") << QByteArray("ZPK  512");
+        QTest::newRow("zero byte")
+            << QString::fromLatin1("ZPK\0\0" "512", 8) << QByteArray("ZPK  512");
+        QTest::newRow("commas stay") << QStringLiteral("ZPK,1,2") << QByteArray("ZPK,1,2");
+    }
+    void fieldsStayOnOneLine() {
+        QFETCH(QString, cell);
+        QFETCH(QByteArray, line);
+        QTableWidget *identify = page->IdentifyTable;
+        identify->setItem(12, 1, new QTableWidgetItem(cell));
+        QVERIFY(SaveTableCSV(path("i.csv"), *identify, 2, QStringLiteral("Item,Description")));
+        const QList<QByteArray> lines = ReadAll(path("i.csv")).split('\n');
+        QCOMPARE(lines.size(), MAX_Identify + 2);
+        QCOMPARE(lines[13], "Word (27:46): Model number," + line);
+        QCOMPARE(CSVField(cell).toLatin1(), line);
+    }
+
     void unopenableFile() {
         QVERIFY(!SaveTableCSV(path("no/such/dir.csv"), *page->SMARTTable, 8, QStringLiteral("x")));
         QVERIFY(!SaveTableCSV(dir->path(), *page->SMARTTable, 8, QStringLiteral("x")));

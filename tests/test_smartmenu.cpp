@@ -302,6 +302,11 @@ private slots:
             }
         }
         QVERIFY(noticeDrawn);
+        // Nor can the keyboard reach the exports under it; a served drive gives them back.
+        for (QPushButton *b : {page.menu->IdentifyExportButton, page.menu->SMARTExportButton})
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        page.refresh(served);
+        QCOMPARE(page.menu->SMARTExportButton->focusPolicy(), Qt::StrongFocus);
         const QByteArray target = qgetenv("KW_SCREENSHOT_OVERLAY");
         if (!target.isEmpty()) QVERIFY(shot.save(QString::fromLocal8Bit(target), "PNG"));
     }

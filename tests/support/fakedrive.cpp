@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <chrono>
 
 #include "ata.h"
 #include "sysio.h"
@@ -44,12 +46,14 @@ constexpr unsigned char kAscInvalidField = 0x24;
 constexpr int kProtoNonData = 3, kProtoPioIn = 4, kProtoPioOut = 5, kProtoDma = 6;
 constexpr unsigned char kTDir = 0x08, kBytBlok = 0x04, kCkCond = 0x20;
 
+// Character i of a text field sits in byte i ^ 1: the high byte of each word comes first.
+void putChars(unsigned char *field, int words, const QByteArray &chars) {
+    for (int i = 0; i < chars.size() && i < 2 * words; ++i)
+        field[i ^ 1] = static_cast<unsigned char>(chars[i]);
+}
+
 void putText(unsigned char *field, int words, const QString &text) {
-    const QByteArray latin = text.toLatin1().leftJustified(2 * words, ' ', true);
-    for (int k = 0; k < words; ++k) {
-        field[2 * k + 1] = static_cast<unsigned char>(latin[2 * k]);
-        field[2 * k] = static_cast<unsigned char>(latin[2 * k + 1]);
-    }
+    putChars(field, words, text.toLatin1().leftJustified(2 * words, ' ', true));
 }
 
 template <typename Entry>
@@ -105,6 +109,12 @@ FakeDrive &FakeDrive::identifyWord(int word, uint16_t value) {
     return *this;
 }
 
+FakeDrive &FakeDrive::textField(int word, int words, const QByteArray &chars) {
+    if (word < 0 || words < 0 || word + words > 256) qFatal("fake drive: field outside the block");
+    putChars(identify.bytes + 2 * word, words, chars);
+    return *this;
+}
+
 FakeDrive &FakeDrive::attribute(unsigned char id, unsigned char value, unsigned char worst,
                                 uint64_t raw, unsigned char vendorByte) {
     SMARTAttributeEntry *e = entryFor(smart.entries, id);
@@ -152,6 +162,7 @@ struct FakeDriveBus::Impl {
     std::vector<std::unique_ptr<FakeDrive>> drives;
     std::vector<Call> calls;
     mutable std::mutex mutex;
+    std::atomic<int> inFlight{0};
 
     void writeListing() const {
         QFile f(dir + "/listing");
@@ -252,6 +263,16 @@ int FakeDriveBus::ioctlHook(int fd, unsigned long request, void *arg) {
 }
 
 int FakeDriveBus::Impl::ioctl(int fd, unsigned long request, void *arg) {
+    int delayMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (FakeDrive *d = driveOf(fd)) delayMs = d->answerDelayMs;
+    }
+    if (delayMs > 0) {
+        ++inFlight;
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        --inFlight;
+    }
     std::lock_guard<std::mutex> lock(mutex);
     FakeDrive *d = driveOf(fd);
     if (!d) return ::ioctl(fd, request, arg);
@@ -531,6 +552,10 @@ void FakeDriveBus::setMountTable(const QString &text) {
 
 QString FakeDriveBus::mountTablePath() const {
     return QFile::decodeName(d->mountTable);
+}
+
+int FakeDriveBus::commandsInFlight() const {
+    return d->inFlight.load();
 }
 
 std::vector<FakeDriveBus::Call> FakeDriveBus::calls() const {

@@ -38,6 +38,10 @@ public:
     FakeDrive &serial(const QString &text);
     FakeDrive &firmware(const QString &text);
     FakeDrive &identifyWord(int word, uint16_t value);
+    // A text field's characters exactly as given, first character in the high byte of the
+    // field's first word: no padding (the field's later bytes stay as they are), anything
+    // past the field's end cut. For drives and bridges that do not pad as ATA says.
+    FakeDrive &textField(int word, int words, const QByteArray &chars);
 
     // Next free entry of the SMART data block, or the entry already holding id.
     FakeDrive &attribute(unsigned char id, unsigned char value, unsigned char worst, uint64_t raw,
@@ -92,6 +96,9 @@ public:
     int faultTimes = -1;
     // How the HDIO_DRIVE_CMD fallback answers: true fills the request like the kernel.
     bool fallbackAnswers = false;
+    // Each command is answered this long after it was sent (a slow drive); the bus's
+    // lock is not held meanwhile.
+    int answerDelayMs = 0;
     int fallbackErrno = EIO;
 
     // Scripts a device that answers neither the pass-through nor the fallback (a
@@ -141,6 +148,8 @@ public:
         int packId = 0;
     };
     std::vector<Call> calls() const;
+    // Commands sent and not answered yet (held by answerDelayMs).
+    int commandsInFlight() const;
     void clearCalls();
 
     FakeDrive *find(const QString &path);

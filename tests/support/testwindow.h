@@ -11,6 +11,13 @@
 #include "fakedrive.h"
 #include "mainwindow.h"
 
+// The window's members that its tests look at.
+class MainWindowTestAccess {
+public:
+    static HealthRecoder &Recorder(MainWindow &window) { return window.Recorder; }
+    static EraseSequence &Erase(MainWindow &window) { return window.Erase; }
+};
+
 class TestWindow {
 public:
     TestWindow();

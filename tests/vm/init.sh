@@ -58,5 +58,26 @@ echo "init: vm_check exited with $?"
 cat /tmp/stderr.txt
 cat /tmp/result.txt
 cat /tmp/result.txt >/dev/ttyS1
+
+# The program's window, offscreen, in a working directory of its own; a hang ends it.
+shots=""
+grep -q kw_shots=1 /proc/cmdline && shots=/tmp/shots && mkdir -p "$shots"
+mkdir -p /vm/window /tmp/runtime
+chmod 700 /tmp/runtime
+(cd /vm/window && HOME=/tmp XDG_RUNTIME_DIR=/tmp/runtime QT_QPA_PLATFORM=offscreen \
+    timeout 120 /vm/vm_window_check /vm $shots) >/tmp/window.txt 2>/tmp/window-stderr.txt
+echo "init: vm_window_check exited with $?"
+cat /tmp/window-stderr.txt
+cat /tmp/window.txt
+cat /tmp/window.txt >/dev/ttyS1
+if [ -n "$shots" ]; then
+    for f in "$shots"/*.png; do
+        [ -e "$f" ] || continue
+        name=${f##*/}
+        echo "begin ${name%.png}"
+        base64 "$f"
+        echo end
+    done >/dev/ttyS2
+fi
 sync
 poweroff -f

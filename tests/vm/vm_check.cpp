@@ -1,21 +1,15 @@
 // Checks of the drive layer inside the test VM, each against a source of its own: the
 // drive table that qemu was given, the kernel's /sys/block, smartctl's reading of the
-// same drive, statvfs and libblkid. Prints "PASS name" or "FAIL name: detail" per
-// check and closes with "vm-checks: N passed, N failed", which the harness reads.
+// same drive, statvfs and libblkid.
 //
-//   vm_check DIR   DIR holds drives.tsv (role, bytes, model, serial, firmware) and
-//                  out/roles ("sdX role") plus out/sdX.json (smartctl -j -i -A) from init.
+//   vm_check DIR   (see vmchecks.h; summary "vm-checks")
 #include <blkid/blkid.h>
 #include <fcntl.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QString>
@@ -33,82 +27,11 @@
 #include "driverules.h"
 #include "partitions.h"
 #include "sysio.h"
+#include "vmchecks.h"
 
 namespace {
 
-// Mount points of the parted disk's partitions 3 and 4, as init makes them.
-const char *const kBlanksMountPoint = "/mnt/My Data";
-const char *const kLongMountPoint =
-    "/mnt/kestrelwatch-check/a-mount-point-whose-path-runs-past-sixty-three-characters";
-
-struct Drive {
-    QString role, model, serial, firmware;
-    uint64_t bytes = 0;
-    QString node;       // /dev/sdX
-    QJsonObject smart;  // smartctl -j -i -A
-    bool ata() const { return role != "scsi"; }
-};
-
-// A check returns an empty text when it holds, else what differed.
-struct Check {
-    QString name;
-    std::function<QString()> run;
-};
-
-QString Differs(const QString &what, const QString &got, const QString &want) {
-    return got == want ? QString() : QString("%1 is \"%2\", expected \"%3\"").arg(what, got, want);
-}
-QString Differs(const QString &what, uint64_t got, uint64_t want) {
-    return got == want ? QString() : QString("%1 is %2, expected %3").arg(what).arg(got).arg(want);
-}
-QString Join(std::initializer_list<QString> parts) {
-    QStringList failed;
-    for (const QString &p : parts)
-        if (!p.isEmpty()) failed << p;
-    return failed.join("; ");
-}
-
-QString ReadText(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-}
-
-std::vector<Drive> ReadDrives(const QString &dir) {
-    QHash<QString, QString> nodeOfRole;
-    for (const QString &line : ReadText(dir + "/out/roles").split('\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split(' ');
-        if (f.size() == 2) nodeOfRole[f[1]] = "/dev/" + f[0];
-    }
-    std::vector<Drive> drives;
-    for (const QString &line : ReadText(dir + "/drives.tsv").split('\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split('\t');
-        if (f.size() != 5) continue;
-        Drive d;
-        d.role = f[0];
-        d.bytes = f[1].toULongLong();
-        d.model = f[2];
-        d.serial = f[3];
-        d.firmware = f[4];
-        d.node = nodeOfRole.value(d.role);
-        const QString json = dir + "/out/" + QFileInfo(d.node).fileName() + ".json";
-        d.smart = QJsonDocument::fromJson(ReadText(json).toLatin1()).object();
-        drives.push_back(d);
-    }
-    return drives;
-}
-
-// Whole disks as the kernel lists them, in the order the shell sorts /dev/sd*.
-QStringList KernelWholeDisks() {
-    QStringList nodes;
-    for (const QString &name : QDir("/sys/block").entryList({"sd*"}, QDir::AllEntries))
-        nodes << "/dev/" + name;
-    nodes.sort();
-    return nodes;
-}
-
-QString Padded(const QString &text, int chars) {
-    return text.leftJustified(chars, ' ');
-}
+using namespace vmcheck;
 
 QString Hex(const QString &latin1) {
     return QString::fromLatin1(latin1.toLatin1().toHex().toUpper());
@@ -133,9 +56,6 @@ QString CaptureStderr(const std::function<void()> &f) {
     return text;
 }
 
-struct Space {
-    uint64_t available, used, total;
-};
 Space SpaceOf(const Drive &d, const QString &suffix = QString()) {
     Space s{~0ull, ~0ull, ~0ull};
     GetSpace((d.node + suffix).toLatin1().constData(), &s.available, &s.used, &s.total);
@@ -145,13 +65,6 @@ QString SpaceDiffers(const Space &got, const Space &want) {
     return Join({Differs("available", got.available, want.available),
                  Differs("used", got.used, want.used), Differs("total", got.total, want.total)});
 }
-Space StatvfsKiB(const char *mountPoint) {
-    struct statvfs st;
-    if (statvfs(mountPoint, &st) != 0) return {0, 0, 0};
-    const uint64_t f = st.f_frsize;
-    return {st.f_bavail * f / 1024, (st.f_blocks - st.f_bfree) * f / 1024, st.f_blocks * f / 1024};
-}
-
 // Source of the mount at mountPoint in the kernel's mount table.
 QString MountSource(const QString &mountPoint) {
     for (const QString &line : ReadText("/proc/self/mounts").split('\n')) {
@@ -343,12 +256,6 @@ void AddCapacityCheck(std::vector<Check> &checks, const Drive &d) {
                       }});
 }
 
-const Drive *Find(const std::vector<Drive> &drives, const QString &role) {
-    for (const Drive &d : drives)
-        if (d.role == role) return &d;
-    return nullptr;
-}
-
 std::vector<Check> AllChecks(const std::vector<Drive> &drives) {
     std::vector<Check> checks;
     checks.push_back({"drives.found", [&drives] {
@@ -391,7 +298,7 @@ std::vector<Check> AllChecks(const std::vector<Drive> &drives) {
 
     // Free space against statvfs of the mount points that init made.
     checks.push_back({"space.partition", [parted] {
-                          return SpaceDiffers(SpaceOf(parted, "1"), StatvfsKiB("/mnt/part"));
+                          return SpaceDiffers(SpaceOf(parted, "1"), StatvfsKiB(kPartMountPoint));
                       }});
     // init mounts the whole disk through a /dev/disk/by-label link.
     checks.push_back({"space.wholedisk", [whole] {
@@ -399,9 +306,9 @@ std::vector<Check> AllChecks(const std::vector<Drive> &drives) {
                           QString reserved;
                           if (s.available + s.used >= s.total)
                               reserved = "no blocks reserved for the superuser";
-                          return Join({Differs("mount source", MountSource("/mnt/whole"),
+                          return Join({Differs("mount source", MountSource(kWholeMountPoint),
                                                "/dev/disk/by-label/KWWHOLE"),
-                                       SpaceDiffers(s, StatvfsKiB("/mnt/whole")), reserved});
+                                       SpaceDiffers(s, StatvfsKiB(kWholeMountPoint)), reserved});
                       }});
     // init mounts partition 3 at a path with a blank, which the mount table escapes,
     // and partition 4 at a path past 63 characters.
@@ -423,7 +330,7 @@ std::vector<Check> AllChecks(const std::vector<Drive> &drives) {
     // unmounted 2.
     checks.push_back({"capacity.mounted-partitions", [parted] {
                           uint64_t free = 0;
-                          for (const char *m : {"/mnt/part", kBlanksMountPoint, kLongMountPoint}) {
+                          for (const char *m : {kPartMountPoint, kBlanksMountPoint, kLongMountPoint}) {
                               const Space s = StatvfsKiB(m);
                               free += s.total - s.used;
                           }
@@ -481,30 +388,5 @@ std::vector<Check> AllChecks(const std::vector<Drive> &drives) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
-        return 2;
-    }
-    const std::vector<Drive> drives = ReadDrives(QString::fromLocal8Bit(argv[1]));
-    for (const char *role : {"served", "other", "parted", "whole", "scsi"}) {
-        if (!Find(drives, role)) {
-            std::printf("FAIL drives.table: no %s drive in drives.tsv\n", role);
-            std::printf("vm-checks: 0 passed, 1 failed\n");
-            return 1;
-        }
-    }
-    int passed = 0, failed = 0;
-    for (const Check &c : AllChecks(drives)) {
-        const QString detail = c.run();
-        if (detail.isEmpty()) {
-            std::printf("PASS %s\n", qPrintable(c.name));
-            ++passed;
-        } else {
-            std::printf("FAIL %s: %s\n", qPrintable(c.name), qPrintable(detail));
-            ++failed;
-        }
-        std::fflush(stdout);
-    }
-    std::printf("vm-checks: %d passed, %d failed\n", passed, failed);
-    return failed ? 1 : 0;
+    return RunChecks(argc, argv, "vm-checks", AllChecks);
 }

@@ -1,0 +1,479 @@
+// The main window as the program builds it: start-up, page switches, drive choice and
+// re-listing, the hand-over to the recorder, the erase refusals, shutdown and the
+// window's connections.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "boxwatcher.h"
+#include "custombutton.h"
+#include "diskinfomenu.h"
+#include "drivefiles.h"
+#include "fakedrive.h"
+#include "healthmenu.h"
+#include "layoutfonts.h"
+#include "smartmenu.h"
+#include "sysdetailsmenu.h"
+#include "testwindow.h"
+#include "toolsmenu.h"
+
+namespace {
+
+const char kImages[] = ":/image/image/";
+
+// A served S9F drive with its own erase count.
+FakeDrive &AddServed(FakeDriveBus &bus, const QString &name, const QString &model,
+                     const QString &serial, uint64_t erase) {
+    FakeDrive &drive = bus.addDrive(name);
+    drive.model(model).serial(serial).firmware("S9FM02.1").attribute(173, 100, 100, erase);
+    drive.attribute(194, 100, 100, 35);
+    return drive;
+}
+
+void WriteFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// Each drive has a baseline and a tools limit of its own, so the pages tell them apart.
+void GiveFiles(const FakeDrive &drive, const QByteArray &erase, const QByteArray &above) {
+    WriteFile(GetHealthFileNames(&drive.identify).ini, "0\nToday= 2024,03,05\nErase= " + erase);
+    WriteFile(GetToolsIniPath(&drive.identify), "0\nAboveValue= " + above + "\n");
+}
+
+// Reaches the protected receiver count of a sender's signal, as QObject offers it to
+// its own subclasses.
+struct ReceiverCount : QObject {
+    static int Of(const QObject *sender, const char *signal) {
+        int (QObject::*receivers)(const char *) const = &ReceiverCount::receivers;
+        return (sender->*receivers)(signal);
+    }
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> work_;
+
+    static MainWindow &Window(TestWindow &app) { return app.window(); }
+    static HealthRecoder &Recorder(TestWindow &app) {
+        return MainWindowTestAccess::Recorder(app.window());
+    }
+
+    // The six containers in the order the window made them.
+    static QList<QWidget *> Containers(MainWindow &window) {
+        QList<QWidget *> found;
+        for (QWidget *w : window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->geometry() == QRect(20, 115, 760, 445)) found << w;
+        return found;
+    }
+    static QWidget *Shown(MainWindow &window) {
+        QWidget *shown = nullptr;
+        for (QWidget *c : Containers(window)) {
+            if (c->isHidden()) continue;
+            if (shown) return nullptr;  // more than one
+            shown = c;
+        }
+        return shown;
+    }
+    // The five navigation buttons, each with the image it rests on now.
+    static QStringList NavigationImages(MainWindow &window) {
+        QStringList images;
+        for (const char *name : {"nav_Disk-Info", "nav_Health-Status", "nav_SMART", "nav_tool",
+                                 "nav_System-Details"}) {
+            for (CustomButton *b : window.findChildren<CustomButton *>())
+                if (b->HoverIconPath == kImages + QString(name) + "_push.png")
+                    images << b->NormalIconPath.mid(int(qstrlen(kImages)));
+        }
+        return images;
+    }
+
+private slots:
+    void initTestCase() { UseLayoutFonts(); }
+
+    void init() {
+        work_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(work_->path()));
+    }
+    void cleanup() {
+        QDir::setCurrent(QDir::tempPath());
+        work_.reset();
+        HealthRecoder::SetDefaultTick(std::chrono::seconds(1));
+    }
+
+    void startUpWithTwoDrives() {
+        FakeDriveBus bus;
+        FakeDrive &first = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        FakeDrive &second = AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20);
+        GiveFiles(first, "990", "70");
+        GiveFiles(second, "15", "40");
+
+        TestWindow app;
+        QVERIFY(app.startBoxes().isEmpty());
+        QCOMPARE(gDiskInfoMenu->DevicePathList, (QStringList{first.path(), second.path()}));
+        QCOMPARE(gDiskInfoMenu->DeviceCombo->currentIndex(), 0);
+        QCOMPARE(gDiskInfoMenu->CurrentDevicePath, first.path());
+        QCOMPARE(gHealthMenu->HealthCsvPath, GetHealthFileNames(&first.identify).history);
+        QCOMPARE(gHealthMenu->BaselineErase, QString("990"));
+        QCOMPARE(gHealthMenu->EraseCountLabel->text(), QString("1000"));
+        QCOMPARE(gTools->ToolsIniPath, GetToolsIniPath(&first.identify));
+        QCOMPARE(gTools->AboveEdit->text(), QString("70"));
+
+        // The window starts on its home page; the S.M.A.R.T. page waits for its button.
+        QCOMPARE(Shown(Window(app)), Containers(Window(app)).first());
+        QCOMPARE(gSMARTMenu->SMARTTable->rowCount(), 0);
+
+        // The recorder started with what the pages show.
+        const RecorderSettings s = Recorder(app).Settings();
+        QVERIFY(Recorder(app).isRunning());
+        QCOMPARE(s.DevicePath, first.path());
+        QCOMPARE(s.HealthCsvPath, gHealthMenu->HealthCsvPath);
+        QCOMPARE(s.BaselineErase, QString("990"));
+        QCOMPARE(s.AboveText, QString("70"));
+    }
+
+    void startUpWithoutDrive() {
+        FakeDriveBus bus;
+        TestWindow app;
+        // The box came while the window was being built, before anyone could show it.
+        QCOMPARE(app.startBoxes(), QStringList{"Tandel Kestrelwat | No device found"});
+        QVERIFY(!Window(app).isVisible());
+        QVERIFY(gDiskInfoMenu->DevicePathList.isEmpty());
+        QVERIFY(!gHealthMenu->NotSupportedOverlay->isHidden());
+        QVERIFY(!gTools->NotSupportedOverlay->isHidden());
+        QVERIFY(gTools->ToolsIniPath.isEmpty());
+        QCOMPARE(Recorder(app).Settings().DevicePath, QString());
+        QVERIFY(Recorder(app).isRunning());
+        // Nothing was written by the start-up.
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void pageSwitches_data() {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<int>("container");    // index in creation order
+        QTest::addColumn<int>("highlighted");  // navigation button, -1 none
+        QTest::newRow("home") << "SelectHome" << 0 << -1;
+        QTest::newRow("disk information") << "SelectDiskInfo" << 1 << 0;
+        QTest::newRow("health") << "SelectHealth" << 2 << 1;
+        QTest::newRow("S.M.A.R.T.") << "SelectSMART" << 3 << 2;
+        QTest::newRow("tools") << "SelectTools" << 4 << 3;
+        QTest::newRow("system details") << "SelectSysDetails" << 5 << 4;
+    }
+    void pageSwitches() {
+        QFETCH(QString, slot);
+        QFETCH(int, container);
+        QFETCH(int, highlighted);
+        FakeDriveBus bus;
+        FakeDrive &first = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        FakeDrive &second = AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20);
+        TestWindow app;
+        MainWindow &window = Window(app);
+        QVERIFY(QMetaObject::invokeMethod(&window, "SelectSMART"));  // some other page first
+
+        // The combo box names the second drive; nothing has taken it yet.
+        {
+            const QSignalBlocker blocker(gDiskInfoMenu->DeviceCombo);
+            gDiskInfoMenu->DeviceCombo->setCurrentIndex(1);
+        }
+        app.slot(slot.toLatin1().constData());
+
+        QCOMPARE(Shown(window), Containers(window).at(container));
+        const QStringList resting = {"nav_Disk-Info.png", "nav_Health-Status.png", "nav_SMART.png",
+                                     "nav_tool.png", "nav_System-Details.png"};
+        QStringList expected = resting;
+        if (highlighted >= 0) expected[highlighted].replace(".png", "_push.png");
+        QCOMPARE(NavigationImages(window), expected);
+
+        // The drive pages take the drive in the combo box; home and system details do not.
+        const bool takesDrive = container >= 1 && container <= 4;
+        QCOMPARE(gDiskInfoMenu->CurrentDevicePath, takesDrive ? second.path() : first.path());
+        if (slot == "SelectHealth") QCOMPARE(gHealthMenu->EraseCountLabel->text(), QString("20"));
+        if (slot == "SelectSMART") QVERIFY(gSMARTMenu->SMARTTable->rowCount() > 0);
+        if (slot == "SelectTools")
+            QCOMPARE(gTools->ToolsIniPath, GetToolsIniPath(&second.identify));
+        if (slot == "SelectDiskInfo")
+            QVERIFY(gDiskInfoMenu->ModelLabel->text().startsWith("ZPL256 Second"));
+    }
+
+    void chooseTheSecondDrive() {
+        FakeDriveBus bus;
+        FakeDrive &first = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        FakeDrive &second = AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20);
+        GiveFiles(first, "990", "70");
+        GiveFiles(second, "15", "40");
+        TestWindow app;
+        app.slot("SelectTools");
+
+        gDiskInfoMenu->DeviceCombo->setCurrentIndex(1);
+        QCOMPARE(gDiskInfoMenu->CurrentDevicePath, second.path());
+        QVERIFY(gDiskInfoMenu->ModelLabel->text().startsWith("ZPL256 Second"));
+        QCOMPARE(gHealthMenu->HealthCsvPath, GetHealthFileNames(&second.identify).history);
+        QCOMPARE(gHealthMenu->BaselineErase, QString("15"));
+        QCOMPARE(gTools->AboveEdit->text(), QString("40"));
+        QCOMPARE(Shown(Window(app)), Containers(Window(app)).at(4));  // still the tools page
+        // The health figures follow when their page opens.
+        QCOMPARE(gHealthMenu->EraseCountLabel->text(), QString("1000"));
+        app.slot("SelectHealth");
+        QCOMPARE(gHealthMenu->EraseCountLabel->text(), QString("20"));
+
+        const RecorderSettings s = Recorder(app).Settings();
+        QCOMPARE(s.DevicePath, second.path());
+        QCOMPARE(s.HealthCsvPath, GetHealthFileNames(&second.identify).history);
+        QCOMPARE(s.BaselineErase, QString("15"));
+        QCOMPARE(s.AboveText, QString("40"));
+    }
+
+    void indexesOutsideTheListChangeNothing() {
+        FakeDriveBus bus;
+        AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        TestWindow app;
+        bus.clearCalls();
+        app.slot("DeviceChang", Q_ARG(int, -1));
+        app.slot("DeviceChang", Q_ARG(int, 1));
+        QVERIFY(bus.calls().empty());
+    }
+
+    void relisting() {
+        FakeDriveBus bus;
+        FakeDrive &first = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        FakeDrive &second = AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20);
+        GiveFiles(first, "990", "70");
+        GiveFiles(second, "15", "40");
+        TestWindow app;
+
+        // The current drive is kept when it is still listed.
+        gDiskInfoMenu->DeviceCombo->setCurrentIndex(1);
+        app.slot("SelectDiskInfo");
+        QCOMPARE(gDiskInfoMenu->DeviceCombo->currentIndex(), 1);
+        QCOMPARE(gDiskInfoMenu->CurrentDevicePath, second.path());
+
+        // The first drive goes while it is current: index 0 stays but names another
+        // drive, and its files come with it.
+        gDiskInfoMenu->DeviceCombo->setCurrentIndex(0);
+        QCOMPARE(gTools->AboveEdit->text(), QString("70"));
+        bus.setListing({second.path()});
+        app.slot("SelectDiskInfo");
+        QCOMPARE(gDiskInfoMenu->DevicePathList, QStringList{second.path()});
+        QCOMPARE(gDiskInfoMenu->CurrentDevicePath, second.path());
+        QCOMPARE(gHealthMenu->HealthCsvPath, GetHealthFileNames(&second.identify).history);
+        QCOMPARE(gHealthMenu->BaselineErase, QString("15"));
+        QCOMPARE(gTools->AboveEdit->text(), QString("40"));
+        const RecorderSettings s = Recorder(app).Settings();
+        QCOMPARE(s.DevicePath, second.path());
+        QCOMPARE(s.HealthCsvPath, gHealthMenu->HealthCsvPath);
+        QCOMPARE(s.BaselineErase, QString("15"));
+
+        // Alone and listed again: its files are not read anew, so a limit typed and not
+        // saved stays.
+        gTools->AboveEdit->setText("typed");
+        app.slot("SelectDiskInfo");
+        QCOMPARE(gTools->AboveEdit->text(), QString("typed"));
+    }
+
+    void noHandOverHalfWay() {
+        FakeDriveBus bus;
+        FakeDrive &first = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        FakeDrive &second = AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20);
+        GiveFiles(first, "990", "70");
+        GiveFiles(second, "15", "40");
+        TestWindow app;
+
+        // Whatever fires inside the drive change sees the recorder still on the old
+        // drive, whole: path, files and limits together.
+        QList<RecorderSettings> seen;
+        auto look = [&] { seen << Recorder(app).Settings(); };
+        connect(gDiskInfoMenu->PartitionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged),
+                this, look);
+        connect(gTools->AboveEdit, &QLineEdit::textChanged, this, look);
+        connect(gHealthMenu->RecordingBox, &QCheckBox::toggled, this, look);
+        WriteFile(GetHealthFileNames(&second.identify).ini, "1\nToday= 2024,03,05\nErase= 15");
+
+        gDiskInfoMenu->DeviceCombo->setCurrentIndex(1);
+        QVERIFY(!seen.isEmpty());
+        for (const RecorderSettings &s : seen) {
+            QCOMPARE(s.DevicePath, first.path());
+            QCOMPARE(s.BaselineErase, QString("990"));
+            QCOMPARE(s.AboveText, QString("70"));
+            QVERIFY(!s.RecordingOn);
+        }
+        const RecorderSettings after = Recorder(app).Settings();
+        QCOMPARE(after.DevicePath, second.path());
+        QCOMPARE(after.BaselineErase, QString("15"));
+        QCOMPARE(after.AboveText, QString("40"));
+        QVERIFY(after.RecordingOn);
+    }
+
+    void switchesWaitForTheEraseDisplay() {
+        FakeDriveBus bus;
+        FakeDrive &first = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20);
+        TestWindow app;
+        MainWindow &window = Window(app);
+        app.slot("SelectTools");
+        const QStringList images = NavigationImages(window);
+
+        Recorder(app).EraseProgressActive = true;
+        for (const char *slot : {"SelectHome", "SelectDiskInfo", "SelectHealth", "SelectSMART",
+                                 "SelectSysDetails"}) {
+            app.slot(slot);
+            QCOMPARE(Shown(window), Containers(window).at(4));
+            QCOMPARE(NavigationImages(window), images);
+        }
+        // No drive change in mid-erase either: the choice goes back.
+        gDiskInfoMenu->DeviceCombo->setCurrentIndex(1);
+        QCOMPARE(gDiskInfoMenu->DeviceCombo->currentIndex(), 0);
+        QCOMPARE(gDiskInfoMenu->CurrentDevicePath, first.path());
+        QCOMPARE(Recorder(app).Settings().DevicePath, first.path());
+
+        Recorder(app).EraseProgressActive = false;
+        app.slot("SelectSMART");
+        QCOMPARE(Shown(window), Containers(window).at(3));
+    }
+
+    void limitsReachTheRecorderWithoutSave() {
+        FakeDriveBus bus;
+        AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        TestWindow app;
+        app.slot("ToolsEdit");
+        gTools->AboveEdit->setText("55");
+        gTools->LifeYearEdit->setText("2");
+        gTools->EnableAlertBox->setChecked(true);
+        gTools->RefreshUnitCombo->setCurrentIndex(2);
+        app.slot("ToolsFahSelect");
+        gHealthMenu->RecordingBox->setChecked(true);
+        const RecorderSettings s = Recorder(app).Settings();
+        QCOMPARE(s.AboveText, QString("55"));
+        QCOMPARE(s.LifeYearText, QString("2"));
+        QVERIFY(s.AlertsOn);
+        QCOMPARE(s.RefreshUnitText, QString("Year"));
+        QVERIFY(!s.CelsiusUnit);
+        QVERIFY(s.RecordingOn);
+        QVERIFY(!QFile::exists(gTools->ToolsIniPath));  // nothing was saved
+    }
+
+    void closingDuringASample() {
+        HealthRecoder::SetDefaultTick(std::chrono::milliseconds(5));
+        FakeDriveBus bus;
+        FakeDrive &drive = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        auto app = std::make_unique<TestWindow>();
+        drive.answerDelayMs = 300;
+        gHealthMenu->RecordingBox->setChecked(true);  // the recorder samples now
+        QTRY_VERIFY_WITH_TIMEOUT(bus.commandsInFlight() > 0, 5000);
+
+        // The window waits for the sample, then goes; no queued result reaches it later.
+        HealthRecoder &recorder = Recorder(*app);
+        QVERIFY(Window(*app).close());
+        QVERIFY(recorder.isFinished());
+        app.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(bus.commandsInFlight(), 0);
+        QVERIFY(!gHealthMenu && !gTools && !gDiskInfoMenu && !gSMARTMenu && !gSysDetails);
+    }
+
+    // The recorder's results as the window shows them, with a short tick.
+    void rolloverOnceADayAndAlerts() {
+        HealthRecoder::SetDefaultTick(std::chrono::milliseconds(5));
+        FakeDriveBus bus;
+        FakeDrive &drive = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        const QString ini = GetHealthFileNames(&drive.identify).ini;
+        const QString yesterday = QLocale::c().toString(QDate::currentDate().addDays(-1), "yyyy,MM,dd");
+        WriteFile(ini, "1\nToday= " + yesterday.toLatin1() + "\nErase= 900");
+        WriteFile(GetToolsIniPath(&drive.identify), "1\nAboveValue= 10\n");
+        BoxWatcher boxes;
+        TestWindow app;
+        QVERIFY(gHealthMenu->RecordingBox->isChecked());
+
+        // First sample: a row, the baseline rolled over to today, the alert shown.
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.seen().isEmpty(), 5000);
+        QTRY_COMPARE(gHealthMenu->BaselineDate, QDate::currentDate());
+        QCOMPARE(gHealthMenu->BaselineErase, QString("1000"));
+        QCOMPARE(Recorder(app).Settings().BaselineDate, QDate::currentDate());
+        const SeenBox alert = boxes.seen().first();
+        QCOMPARE(alert.title, QString("Alert"));
+        QCOMPARE(alert.text, QString("Dut's Temperature is above 10(Current is 35)\n"));
+        QVERIFY(alert.widened && alert.modal && !alert.hasParent);
+
+        // The next samples do not move the baseline again, whatever the count does now.
+        drive.attribute(173, 100, 100, 1010);
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.seen().size() >= 3, 5000);  // two more samples
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith("Erase= 1000"));
+        QCOMPARE(gHealthMenu->BaselineErase, QString("1000"));
+        // And the lifespan follows the increase: 10 since the baseline.
+        QTRY_COMPARE(gHealthMenu->LifeYearsLabel->text(), QString("0"));
+        QCOMPARE(gHealthMenu->LifeDaysLabel->text(), QString("300"));
+    }
+
+    void eraseProgressReachesThePage() {
+        HealthRecoder::SetDefaultTick(std::chrono::milliseconds(5));
+        FakeDriveBus bus;
+        AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        TestWindow app;
+        Recorder(app).EraseProgressActive = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!Recorder(app).EraseProgressActive, 5000);
+        QTRY_COMPARE(gTools->ErasePercentLabel->text(), QString("100"));
+        QCOMPARE(gTools->EraseProgressBar->value(), 100);
+    }
+
+    void exitStopsTheRecorder() {
+        FakeDriveBus bus;
+        AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        TestWindow app;
+        QVERIFY(Recorder(app).isRunning());
+        app.slot("BTNExit");
+        QVERIFY(Recorder(app).isFinished());
+        QVERIFY(!Window(app).isVisible());
+    }
+
+    // The nine buttons of the shell and the thirteen page widgets, one connection each.
+    void twentyTwoConnections() {
+        FakeDriveBus bus;
+        AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        TestWindow app;
+        MainWindow &window = Window(app);
+        int total = 0;
+        const auto buttons = window.findChildren<CustomButton *>();
+        QCOMPARE(buttons.size(), 9);
+        for (CustomButton *b : buttons) total += ReceiverCount::Of(b, SIGNAL(released()));
+        const struct {
+            QObject *sender;
+            const char *signal;
+        } pages[] = {
+            {gDiskInfoMenu->PartitionCombo, SIGNAL(currentIndexChanged(int))},
+            {gDiskInfoMenu->DeviceCombo, SIGNAL(currentIndexChanged(int))},
+            {gTools->EditButton, SIGNAL(released())},
+            {gTools->SaveButton, SIGNAL(released())},
+            {gTools->FahrenheitButton, SIGNAL(released())},
+            {gTools->CelsiusButton, SIGNAL(released())},
+            {gTools->EraseStartButton, SIGNAL(released())},
+            {gTools->TestMailButton, SIGNAL(released())},
+            {gSMARTMenu->IdentifyExportButton, SIGNAL(released())},
+            {gSMARTMenu->SMARTExportButton, SIGNAL(released())},
+            {gHealthMenu->HealthExportButton, SIGNAL(released())},
+            {gHealthMenu->RecordingBox, SIGNAL(clicked(bool))},
+            {gHealthMenu->DisplayByCombo, SIGNAL(currentIndexChanged(int))},
+        };
+        for (const auto &p : pages) {
+            QCOMPARE(ReceiverCount::Of(p.sender, p.signal), 1);
+            ++total;
+        }
+        QCOMPARE(total, 22);
+        int slotCount = 0;
+        const QMetaObject *meta = window.metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+            if (meta->method(i).methodType() == QMetaMethod::Slot) ++slotCount;
+        QCOMPARE(slotCount, 22);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"

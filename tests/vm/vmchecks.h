@@ -1,0 +1,67 @@
+// What the check programs of the test VM share: the drive table that qemu was given
+// and what init recorded about it, named checks and their report.
+//
+// Each program takes DIR, which holds drives.tsv (role, bytes, model, serial, firmware),
+// out/roles ("sdX role") and out/sdX.json (smartctl -j -i -A) from init. It prints
+// "PASS name" or "FAIL name: detail" per check and closes with "SUMMARY: N passed,
+// N failed", which the harness reads.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace vmcheck {
+
+// Where init mounts the parted disk's partitions 1, 3 (a path with a blank) and 4 (a
+// path past 63 characters), and the whole-disk file system.
+inline const char *const kPartMountPoint = "/mnt/part";
+inline const char *const kBlanksMountPoint = "/mnt/My Data";
+inline const char *const kLongMountPoint =
+    "/mnt/kestrelwatch-check/a-mount-point-whose-path-runs-past-sixty-three-characters";
+inline const char *const kWholeMountPoint = "/mnt/whole";
+
+struct Drive {
+    QString role, model, serial, firmware;
+    uint64_t bytes = 0;
+    QString node;       // /dev/sdX
+    QJsonObject smart;  // smartctl -j -i -A
+    bool ata() const { return role != "scsi"; }
+};
+
+// A check returns an empty text when it holds, else what differed.
+struct Check {
+    QString name;
+    std::function<QString()> run;
+};
+
+QString Differs(const QString &what, const QString &got, const QString &want);
+QString Differs(const QString &what, uint64_t got, uint64_t want);
+// The failed parts, joined; empty when every part held.
+QString Join(std::initializer_list<QString> parts);
+
+QString ReadText(const QString &path);
+std::vector<Drive> ReadDrives(const QString &dir);
+const Drive *Find(const std::vector<Drive> &drives, const QString &role);
+// Whole disks as the kernel lists them, in the order the shell sorts /dev/sd*.
+QStringList KernelWholeDisks();
+// An ATA text field as it comes from the drive: blank-padded to its length.
+QString Padded(const QString &text, int chars);
+
+// File-system figures in KiB.
+struct Space {
+    uint64_t available, used, total;
+};
+// statvfs of a mount point; all 0 when it cannot be read.
+Space StatvfsKiB(const char *mountPoint);
+
+// Reads the drives from DIR (argv[1]), runs the checks that makeChecks gives for them
+// and reports them under summary; returns the program's exit status.
+int RunChecks(int argc, char **argv, const char *summary,
+              const std::function<std::vector<Check>(const std::vector<Drive> &)> &makeChecks);
+
+}  // namespace vmcheck
