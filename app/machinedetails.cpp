@@ -1,5 +1,7 @@
 #include "machinedetails.h"
 
+#include "commandrunner.h"
+
 namespace {
 
 const char kSataMarker[] = "SATA controller: ";
@@ -51,6 +53,14 @@ const QVector<ExternalCommand> &MachineCommands() {
         Shell(QStringLiteral("lspci")),
     };
     return commands;
+}
+
+QStringList RunMachineCommands() {
+    CommandRunner runner;
+    QStringList outputs;
+    for (const ExternalCommand &command : MachineCommands())
+        outputs << runner.Run(command.program, command.arguments);
+    return outputs;
 }
 
 QString MotherboardText(const QString &vendor, const QString &name, const QString &version) {

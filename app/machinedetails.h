@@ -26,6 +26,8 @@ enum MachineCommandIndex {
 
 // The ten commands, in the order they run.
 const QVector<ExternalCommand> &MachineCommands();
+// Runs them one after another through CommandRunner; their outputs, in order.
+QStringList RunMachineCommands();
 
 // Each field keeps its own newline; the last one loses its final character.
 QString MotherboardText(const QString &vendor, const QString &name, const QString &version);

@@ -5,7 +5,6 @@
 #include <QSysInfo>
 #include <QTableWidget>
 
-#include "commandrunner.h"
 #include "devices.h"
 #include "drivereads.h"
 #include "machinedetails.h"
@@ -31,14 +30,6 @@ const char *const kRowNames[kMachineRows] = {"Motherboard",     "BIOS",       "P
 
 QTableWidgetItem *Cell(const QString &text) {
     return new QTableWidgetItem(text);
-}
-
-QStringList RunMachineCommands() {
-    CommandRunner runner;
-    QStringList outputs;
-    for (const ExternalCommand &command : MachineCommands())
-        outputs << runner.Run(command.program, command.arguments);
-    return outputs;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Draws every file of the "back" resource bundle into a folder and writes its .qrc.
 // Usage: kw_bundlemaker <output folder>
+#include <png.h>
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QPdfWriter>
 #include <QTextStream>
 #include <QtEndian>
+#include <csetjmp>
 #include <cstdio>
 #include <vector>
 
@@ -32,14 +35,45 @@ bool Ensure(const QString &relative) {
     return true;
 }
 
+// libpng reports its errors by a jump back here; nothing in this function lives across
+// the jump.
+bool WriteRows(png_structp png, png_infop info, FILE *file, const QImage &rows, int colorType) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(rows.width()), png_uint_32(rows.height()), 8, colorType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    for (int y = 0; y < rows.height(); ++y) png_write_row(png, rows.constScanLine(y));
+    png_write_end(png, nullptr);
+    return true;
+}
+
+// 8-bit RGBA, or RGB for an image without alpha channel, every row unfiltered. The
+// program decodes the full-size pictures before its window can show; undoing the Paeth and
+// Up filters that Qt's writer picks doubles that time, and these flat drawings compress as
+// small without them.
+bool WritePng(FILE *file, const QImage &image) {
+    const bool alpha = image.hasAlphaChannel();
+    const QImage rows =
+        image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const bool ok =
+        info && WriteRows(png, info, file, rows, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB);
+    png_destroy_write_struct(&png, &info);
+    return ok;
+}
+
 bool SavePng(const QString &relative, const QImage &image) {
     if (!Ensure(relative)) return false;
-    QImageWriter writer(gOut + "/" + relative, "png");
-    if (!writer.write(image)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(relative), qPrintable(writer.errorString()));
-        return false;
-    }
-    return true;
+    const QString path = gOut + "/" + relative;
+    FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    bool ok = file && WritePng(file, image);
+    if (file && std::fclose(file) != 0) ok = false;
+    if (!ok) std::fprintf(stderr, "%s: cannot write the image\n", qPrintable(relative));
+    return ok;
 }
 
 // Qt's icon writer stores one image per file; join several single-image files into one.

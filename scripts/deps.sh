@@ -3,7 +3,7 @@
 #   --test  the test suite's tools too; --fuzz  clang and libFuzzer; --lint  the static checkers
 set -euo pipefail
 
-BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libcurl4-openssl-dev libblkid-dev libbenchmark-dev)
+BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libcurl4-openssl-dev libblkid-dev libbenchmark-dev libpng-dev)
 RUN_PKGS=(fonts-liberation fonts-dejavu-core hdparm time pciutils)
 TEST_PKGS=(fdisk e2fsprogs util-linux qemu-system-x86 linux-image-amd64 busybox-static smartmontools cpio kmod python3-aiosmtpd openssl)
 FUZZ_PKGS=(clang libclang-rt-14-dev)
