@@ -47,6 +47,21 @@ void GiveFiles(const FakeDrive &drive, const QByteArray &erase, const QByteArray
     WriteFile(GetToolsIniPath(&drive.identify), "0\nAboveValue= " + above + "\n");
 }
 
+// Two served drives on a bus, each with a baseline and a tools limit of its own when
+// withFiles: the first 990 and 70, the second 15 and 40.
+struct TwoDrives {
+    explicit TwoDrives(bool withFiles = true)
+        : first(AddServed(bus, "sda", "ZPK512 First", "AA01", 1000)),
+          second(AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20)) {
+        if (!withFiles) return;
+        GiveFiles(first, "990", "70");
+        GiveFiles(second, "15", "40");
+    }
+    FakeDriveBus bus;
+    FakeDrive &first;
+    FakeDrive &second;
+};
+
 // Reaches the protected receiver count of a sender's signal, as QObject offers it to
 // its own subclasses.
 struct ReceiverCount : QObject {
@@ -110,11 +125,8 @@ private slots:
     }
 
     void startUpWithTwoDrives() {
-        FakeDriveBus bus;
-        FakeDrive &first = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
-        FakeDrive &second = AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20);
-        GiveFiles(first, "990", "70");
-        GiveFiles(second, "15", "40");
+        TwoDrives drives;
+        FakeDrive &first = drives.first, &second = drives.second;
 
         TestWindow app;
         QVERIFY(app.startBoxes().isEmpty());
@@ -171,9 +183,8 @@ private slots:
         QFETCH(QString, slot);
         QFETCH(int, container);
         QFETCH(int, highlighted);
-        FakeDriveBus bus;
-        FakeDrive &first = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
-        FakeDrive &second = AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20);
+        TwoDrives drives(false);
+        FakeDrive &first = drives.first, &second = drives.second;
         TestWindow app;
         MainWindow &window = Window(app);
         QVERIFY(QMetaObject::invokeMethod(&window, "SelectSMART"));  // some other page first
@@ -204,11 +215,8 @@ private slots:
     }
 
     void chooseTheSecondDrive() {
-        FakeDriveBus bus;
-        FakeDrive &first = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
-        FakeDrive &second = AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20);
-        GiveFiles(first, "990", "70");
-        GiveFiles(second, "15", "40");
+        TwoDrives drives;
+        FakeDrive &second = drives.second;
         TestWindow app;
         app.slot("SelectTools");
 
@@ -242,11 +250,9 @@ private slots:
     }
 
     void relisting() {
-        FakeDriveBus bus;
-        FakeDrive &first = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
-        FakeDrive &second = AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20);
-        GiveFiles(first, "990", "70");
-        GiveFiles(second, "15", "40");
+        TwoDrives drives;
+        FakeDriveBus &bus = drives.bus;
+        FakeDrive &second = drives.second;
         TestWindow app;
 
         // The current drive is kept when it is still listed.
@@ -279,11 +285,8 @@ private slots:
     }
 
     void noHandOverHalfWay() {
-        FakeDriveBus bus;
-        FakeDrive &first = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
-        FakeDrive &second = AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20);
-        GiveFiles(first, "990", "70");
-        GiveFiles(second, "15", "40");
+        TwoDrives drives;
+        FakeDrive &first = drives.first, &second = drives.second;
         TestWindow app;
 
         // Whatever fires inside the drive change sees the recorder still on the old
@@ -312,9 +315,8 @@ private slots:
     }
 
     void switchesWaitForTheEraseDisplay() {
-        FakeDriveBus bus;
-        FakeDrive &first = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
-        AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20);
+        TwoDrives drives(false);
+        FakeDrive &first = drives.first;
         TestWindow app;
         MainWindow &window = Window(app);
         app.slot("SelectTools");
