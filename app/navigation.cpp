@@ -87,10 +87,8 @@ void MainWindow::SelectDiskInfo() {
     gDiskInfoMenu->Refresh(TakeCurrentPath(), 0);
     // The listing may leave the combo box on its index while that index now names
     // another drive: then no index change told us, and the files must follow here.
-    if (TakeCurrentPath() != FilesDevicePath) {
-        gDiskInfoMenu->Refresh(gDiskInfoMenu->CurrentDevicePath, 1);
-        LoadDriveFiles();
-    }
+    // The listing already shows that drive; only its files are missing.
+    if (TakeCurrentPath() != FilesDevicePath) LoadDriveFiles();
 }
 
 void MainWindow::SelectHealth() {
