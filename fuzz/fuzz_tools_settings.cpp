@@ -78,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray saved = ReadFileHere(path);
     FUZZ_CHECK(saved.count('\n') == 14 && saved.endsWith('\n'));
     FUZZ_CHECK(ParseSettingsLines(saved).size() == 14);
-    FUZZ_CHECK(!saved.contains("PasswordValue"));
+    // No password line; another value may well hold the text "PasswordValue".
+    for (const SettingsLine &line : ParseSettingsLines(saved))
+        FUZZ_CHECK(line.key != QLatin1String("PasswordValue"));
 
     Scramble(page, QStringLiteral("after"));
     FUZZ_CHECK(page.RWIniFine(false));
