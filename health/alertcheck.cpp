@@ -27,7 +27,13 @@ QString TemperatureLine(const char *what, const QString &limit, int temperature)
 
 }  // namespace
 
-const char kUnreadableAlertLine[] = "Dut's S.M.A.R.T. data could not be read\n";
+QString UnreadableAlertLine(const SampleReading &r) {
+    if (r.readable()) return {};
+    const char *what = !r.identifyRead && !r.smartRead ? "IDENTIFY and S.M.A.R.T."
+                       : !r.identifyRead               ? "IDENTIFY"
+                                                       : "S.M.A.R.T.";
+    return QStringLiteral("Dut's ") + QLatin1String(what) + " data could not be read\n";
+}
 
 int TemperatureInUnit(int celsius, bool celsiusUnit) {
     if (celsiusUnit) return celsius;
@@ -57,11 +63,11 @@ AlertCheck CheckAlerts(const RecorderSettings &s, const SampleReading &r) {
     const int64_t lifeLimit = LifeLimitDays(s);
     const bool lifeLimitSet = lifeLimit != 0 && !s.BaselineErase.isEmpty();
 
-    if (!r.readable) {
+    if (!r.readable()) {
         // No figure to compare: say so once, where the drive's own checks would stand.
         if (!s.AboveText.isEmpty() || !s.UnderText.isEmpty() || !s.HealthText.isEmpty() ||
             lifeLimitSet)
-            text += QLatin1String(kUnreadableAlertLine);
+            text += UnreadableAlertLine(r);
     } else {
         if (!s.AboveText.isEmpty() && r.temperature > LimitValue(s.AboveText))
             text += TemperatureLine("Dut's Temperature is above ", s.AboveText, r.temperature);
@@ -79,7 +85,7 @@ AlertCheck CheckAlerts(const RecorderSettings &s, const SampleReading &r) {
         text += "Dut's Free Capacity is under " + s.CapacityText + "GB(Current is " +
                 QString::number(r.freeCapacityKiB / kKiBPerGiBWhole) + "GB)\n";
 
-    if (r.readable && r.ownBaseline && lifeLimitSet) {
+    if (r.readable() && r.ownBaseline && lifeLimitSet) {
         check.lifeChecked = true;
         const int days = LifespanDays(r.increase);
         if (days < lifeLimit)

@@ -8,17 +8,21 @@
 
 // What one sample found, as the checks see it.
 struct SampleReading {
-    bool readable = false;         // IDENTIFY and SMART data both came back
+    bool identifyRead = false;     // the IDENTIFY block came back
+    bool smartRead = false;        // the SMART data block came back
     int temperature = 0;           // in the settings' unit
     double health = 0;             // may be undefined (not finite)
     uint64_t freeCapacityKiB = 0;  // 0: not known, the capacity check is skipped
     bool ownBaseline = false;      // a baseline is set and belongs to this drive
     int64_t increase = 0;          // erase count minus the baseline, when ownBaseline
+
+    // Both blocks came back: the figures are the drive's own.
+    bool readable() const { return identifyRead && smartRead; }
 };
 
-// The line that stands for the temperature, health and life checks when the drive
-// gave no reading.
-extern const char kUnreadableAlertLine[];
+// The line that stands for the temperature, health and life checks when a read
+// failed; it names the block or blocks that did not come back. Empty when both did.
+QString UnreadableAlertLine(const SampleReading &reading);
 
 // Attribute 194's first raw byte in the chosen unit; Fahrenheit truncated toward zero.
 int TemperatureInUnit(int celsius, bool celsiusUnit);

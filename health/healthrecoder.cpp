@@ -95,6 +95,7 @@ bool HealthRecoder::SleepOneTick() {
     std::unique_lock<std::mutex> lock(waitLock_);
     while (!StopRequested && std::chrono::steady_clock::now() < until)
         wake_.wait_until(lock, until);
+    ++sleepsDone_;
     return !StopRequested;
 }
 
@@ -120,9 +121,10 @@ bool HealthRecoder::Sample(const RecorderSettings &s) {
     const std::unique_ptr<SMARTData> smart = GetSMARTData(path.constData());
 
     SampleReading reading;
-    reading.readable = identify && smart;
+    reading.identifyRead = identify != nullptr;
+    reading.smartRead = smart != nullptr;
     const WearFigures wear = GetWearFigures(smart.get(), FirmwareRevision(identify.get()));
-    if (reading.readable) {
+    if (reading.readable()) {
         const int celsius =
             static_cast<int>(GetSMARTValue(*smart, kTemperatureAttribute, kRawByte0, 1));
         reading.temperature = TemperatureInUnit(celsius, s.CelsiusUnit);
@@ -131,7 +133,7 @@ bool HealthRecoder::Sample(const RecorderSettings &s) {
     // The files the page named belong to this drive only if the drive just read gives
     // the same name: after a re-listing or a swap at the same node they may not.
     const bool ownFiles =
-        reading.readable && GetHealthFileNames(identify.get()).history == s.HealthCsvPath;
+        reading.readable() && GetHealthFileNames(identify.get()).history == s.HealthCsvPath;
     reading.ownBaseline = ownFiles && !s.BaselineErase.isEmpty();
     if (reading.ownBaseline) reading.increase = EraseIncrease(wear.erase, s.BaselineErase);
 

@@ -33,6 +33,9 @@ public:
     void AlertClosed();
     // Sets StopRequested and wakes a pending alert wait (and the pass's sleep).
     void RequestStop();
+    // The passes' sleeps run() has finished. Read by tests, which count passes with it
+    // (a result sent from a pass sees the sleeps before that pass).
+    qint64 SleepsDone() const { return sleepsDone_; }
 
     std::atomic<bool> StopRequested{false};
     std::atomic<bool> EraseProgressActive{false};
@@ -56,6 +59,7 @@ private:
     bool SleepOneTick();
 
     const std::chrono::milliseconds tick_;
+    std::atomic<qint64> sleepsDone_{0};
 
     mutable std::mutex settingsLock_;
     RecorderSettings settings_;

@@ -42,7 +42,7 @@ RecorderSettings Limits(const QStringList &pairs) {
 SampleReading Reading(int temperature, double health, uint64_t freeKiB = 0, int64_t increase = 0,
                       bool ownBaseline = true) {
     SampleReading r;
-    r.readable = true;
+    r.identifyRead = r.smartRead = true;
     r.temperature = temperature;
     r.health = health;
     r.freeCapacityKiB = freeKiB;
@@ -51,11 +51,16 @@ SampleReading Reading(int temperature, double health, uint64_t freeKiB = 0, int6
     return r;
 }
 
-SampleReading Unreadable(uint64_t freeKiB = 0) {
+// A sample whose reads failed: by default both of them.
+SampleReading Unreadable(uint64_t freeKiB = 0, bool identifyRead = false, bool smartRead = false) {
     SampleReading r;
+    r.identifyRead = identifyRead;
+    r.smartRead = smartRead;
     r.freeCapacityKiB = freeKiB;
     return r;
 }
+
+const QString kNoIdentifyOrSmart = "Dut's IDENTIFY and S.M.A.R.T. data could not be read\n";
 
 }  // namespace
 
@@ -138,17 +143,44 @@ private slots:
                                                "Dut's Life is under 3650 days(Current is 0days)\n"
                                             << true;
 
-        // A drive that could not be read has no figures: one line says so.
+        // Each limit at the reading does not fire; one step past it does.
+        QTest::newRow("above: one degree over")
+            << Limits({"Above=38"}) << Reading(39, 100)
+            << "Dut's Temperature is above 38(Current is 39)\n" << false;
+        QTest::newRow("under: one degree under")
+            << Limits({"Under=38"}) << Reading(37, 100)
+            << "Dut's Temperature is under 38(Current is 37)\n" << false;
+        QTest::newRow("health: a hundredth under")
+            << Limits({"Health=85.5"}) << Reading(38, 85.49)
+            << "Dut's Health is under 85.5(Current is 85.49)\n" << false;
+        QTest::newRow("capacity: exactly the limit free")
+            << Limits({"Capacity=10"}) << Reading(38, 100, 10 * kGiB) << "" << false;
+        QTest::newRow("capacity: one KiB under the limit")
+            << Limits({"Capacity=10"}) << Reading(38, 100, 10 * kGiB - 1)
+            << "Dut's Free Capacity is under 10GB(Current is 9GB)\n" << false;
+        QTest::newRow("life: D equal to S")
+            << Limits({"Days=300", "Baseline=0"}) << Reading(38, 66, 0, 10) << "" << true;
+        QTest::newRow("life: S one day over D")
+            << Limits({"Days=301", "Baseline=0"}) << Reading(38, 66, 0, 10)
+            << "Dut's Life is under 301 days(Current is 300days)\n" << true;
+
+        // A drive that could not be read has no figures: one line says so, and names
+        // what failed.
         QTest::newRow("unreadable, limits set")
             << Limits({"Under=10", "Health=90", "Years=1", "Baseline=0"}) << Unreadable()
-            << QString(kUnreadableAlertLine) << false;
+            << kNoIdentifyOrSmart << false;
         QTest::newRow("unreadable, life limit only")
-            << Limits({"Years=1", "Baseline=0"}) << Unreadable() << QString(kUnreadableAlertLine)
-            << false;
+            << Limits({"Years=1", "Baseline=0"}) << Unreadable() << kNoIdentifyOrSmart << false;
         QTest::newRow("unreadable, capacity still checked")
             << Limits({"Health=90", "Capacity=10"}) << Unreadable(5 * kGiB)
-            << QString(kUnreadableAlertLine) + "Dut's Free Capacity is under 10GB(Current is 5GB)\n"
+            << kNoIdentifyOrSmart + "Dut's Free Capacity is under 10GB(Current is 5GB)\n"
             << false;
+        QTest::newRow("IDENTIFY alone failed")
+            << Limits({"Under=10", "Years=1", "Baseline=0"}) << Unreadable(0, false, true)
+            << "Dut's IDENTIFY data could not be read\n" << false;
+        QTest::newRow("S.M.A.R.T. data alone failed")
+            << Limits({"Under=10", "Years=1", "Baseline=0"}) << Unreadable(0, true, false)
+            << "Dut's S.M.A.R.T. data could not be read\n" << false;
         QTest::newRow("unreadable, no drive limit set")
             << Limits({"Capacity=10"}) << Unreadable(50 * kGiB) << "" << false;
     }
@@ -168,6 +200,7 @@ private slots:
         QTest::newRow("25") << 25 << 77;
         QTest::newRow("absent attribute") << 0 << 32;
         QTest::newRow("38 truncates 100.4") << 38 << 100;
+        QTest::newRow("1 truncates 33.8") << 1 << 33;
         QTest::newRow("largest raw byte") << 255 << 491;
     }
     void temperatureUnit() {

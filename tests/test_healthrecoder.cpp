@@ -1,4 +1,5 @@
-// The recorder thread over the fake drive, with a shortened tick.
+// The recorder thread over the fake drive, with a shortened tick. Timings are counted
+// in the recorder's own sleeps, never in elapsed time.
 #include <QtTest>
 #include <atomic>
 #include <functional>
@@ -19,7 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kTick = 20ms;  // for the timing tests
 constexpr auto kFastTick = 1ms;
 constexpr int kWaitMs = 20000;  // for things that come within a few hundred passes
 
@@ -74,12 +74,11 @@ public:
     struct Entry {
         QString name;
         QString arg;
-        qint64 ns;  // since the log was made
+        qint64 sleeps;  // the recorder's sleeps before the pass that sent it
     };
 
-    ResultLog() { clock_.start(); }
-
     void attach(HealthRecoder &r) {
+        recorder_ = &r;
         QObject::connect(&r, &HealthRecoder::RowRecorded, [this, &r] {
             add("row", {});
             // The erase step of this pass then marks the end of the sample.
@@ -93,12 +92,15 @@ public:
             add("alert", text);
             if (onAlert) onAlert(r);
         });
-        QObject::connect(&r, &HealthRecoder::EraseProgress,
-                         [this](int percent) { add("erase", QString::number(percent)); });
+        QObject::connect(&r, &HealthRecoder::EraseProgress, [this, &r](int percent) {
+            add("erase", QString::number(percent));
+            if (onErase) onErase(r, percent);
+        });
     }
 
-    // Set before the recorder starts; run on the recorder's thread.
+    // Set before the recorder starts; run on the recorder's thread, inside the pass.
     std::function<void(HealthRecoder &)> onAlert;
+    std::function<void(HealthRecoder &, int percent)> onErase;
     bool markSampleEnd = false;
 
     std::vector<Entry> entries() const {
@@ -117,21 +119,28 @@ public:
         for (const Entry &e : of(name)) out << e.arg;
         return out;
     }
-    qint64 nsNow() const { return clock_.nsecsElapsed(); }
+    QList<qint64> sleeps(const QString &name) const {
+        QList<qint64> out;
+        for (const Entry &e : of(name)) out << e.sleeps;
+        return out;
+    }
 
 private:
     void add(const QString &name, const QString &arg) {
         std::lock_guard<std::mutex> lock(lock_);
-        entries_.push_back({name, arg, clock_.nsecsElapsed()});
+        entries_.push_back({name, arg, recorder_->SleepsDone()});
     }
 
-    QElapsedTimer clock_;
+    HealthRecoder *recorder_ = nullptr;
     mutable std::mutex lock_;
     std::vector<Entry> entries_;
 };
 
-qint64 Ticks(qint64 ns, std::chrono::milliseconds tick) {
-    return ns / std::chrono::nanoseconds(tick).count();
+// Samples come after 60 sleeps, then every 61: the first one after sleep n.
+qint64 FirstSampleAfter(qint64 n) {
+    qint64 at = 60;
+    while (at <= n) at += 61;
+    return at;
 }
 
 RecorderSettings SettingsFor(const FakeDrive &d) {
@@ -179,49 +188,71 @@ private slots:
         QVERIFY(!s.RecordingOn && !s.AlertsOn && s.CelsiusUnit);
     }
 
-    // Switched on at pass 30, recording starts at pass 61 and goes on every 61 passes.
+    // Recording on from the start: rows after sleeps 60, 121 and 182.
     void firstSampleAtPass61() {
-        Rig rig(kTick);
-        rig.start();
-        QTest::qWait(int(30 * kTick.count()));
+        Rig rig(kFastTick);
         rig.settings.RecordingOn = true;
-        rig.hand();
+        rig.start();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.log.count("row") == 3, kWaitMs);
+        QCOMPARE(rig.log.sleeps("row"), (QList<qint64>{60, 121, 182}));
+        QCOMPARE(Rows(rig.settings.HealthCsvPath).size(), 3);
+    }
+
+    // Switched on at pass 10, recording starts no sample of its own and does not
+    // restart the count: the first row still comes after sleep 60.
+    void switchedOnLaterKeepsTheCount() {
+        Rig rig(kFastTick);
+        RecorderSettings on = rig.settings;
+        on.RecordingOn = true;
+        // The erase display steps once a pass from the first: its tenth step is pass 10.
+        rig.log.onErase = [on](HealthRecoder &r, int percent) {
+            if (percent == 100) r.SetSettings(on);
+        };
+        rig.recorder.EraseProgressActive = true;
+        rig.start();
         QTRY_VERIFY_WITH_TIMEOUT(rig.log.count("row") == 2, kWaitMs);
-        const std::vector<ResultLog::Entry> rows = rig.log.of("row");
-        const qint64 first = Ticks(rows[0].ns, kTick);
-        QVERIFY2(first >= 60 && first < 90, qPrintable(QString::number(first)));
-        QVERIFY(Ticks(rows[1].ns - rows[0].ns, kTick) >= 61);
+        QCOMPARE(rig.log.sleeps("erase").last(), qint64(9));
+        QCOMPARE(rig.log.sleeps("row"), (QList<qint64>{60, 121}));
         QCOMPARE(Rows(rig.settings.HealthCsvPath).size(), 2);
     }
 
     // Both switches off: no drive is read, yet the count restarts every 61 passes.
     void switchesOffStillCount() {
-        Rig rig(kTick);
+        Rig rig(kFastTick);
         FakeDriveBus &bus = rig.bus;
         const FakeDrive &d = rig.drive;
-        RecorderSettings &s = rig.settings;
         ResultLog &log = rig.log;
         bus.clearCalls();
-        rig.start();
 
-        // Switched on at pass 100: the sample comes on pass 122, not at once (no restart
-        // of the count while off) and not 61 passes later (no restart at the switch).
-        QTest::qWait(int(100 * kTick.count()));
-        QCOMPARE(CallsTo(bus, d.path()), 0);
-        s.AlertsOn = true;
-        s.UnderText = "100";
-        rig.hand();
+        // Switched on in a pass past the first sample time: the alert comes at the next
+        // sample of the count that ran while off, not at once and not 60 passes later.
+        RecorderSettings on = rig.settings;
+        on.AlertsOn = true;
+        on.UnderText = "100";
+        std::atomic<qint64> switchedAt{-1};
+        std::atomic<int> callsBefore{-1};
+        log.onErase = [&, on](HealthRecoder &r, int percent) {
+            if (percent != 10) return;
+            callsBefore = CallsTo(bus, d.path());
+            switchedAt = r.SleepsDone();
+            r.SetSettings(on);
+        };
+        rig.start();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.SleepsDone() >= 70, kWaitMs);
+        rig.recorder.EraseProgressActive = true;
         QTRY_VERIFY_WITH_TIMEOUT(log.count("alert") == 1, kWaitMs);
-        const qint64 at = Ticks(log.of("alert")[0].ns, kTick);
-        QVERIFY2(at >= 121 && at < 161, qPrintable(QString::number(at)));
+        QCOMPARE(callsBefore.load(), 0);
+        QVERIFY(switchedAt >= 70);
+        QCOMPARE(log.sleeps("alert").first(), FirstSampleAfter(switchedAt));
         QCOMPARE(log.args("alert"), QStringList{"Dut's Temperature is under 100(Current is 38)\n"});
         QCOMPARE(log.count("row"), 0);  // recording stayed off
-        QVERIFY(!QFile::exists(s.HealthCsvPath));
+        QVERIFY(!QFile::exists(rig.settings.HealthCsvPath));
     }
 
+    // Ten steps one pass apart, 10 to 100; then the display stops at 100.
     void eraseDisplay() {
         ResultLog log;
-        HealthRecoder recorder(kTick);
+        HealthRecoder recorder(kFastTick);
         log.attach(recorder);
         recorder.start();
 
@@ -230,19 +261,21 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!recorder.EraseProgressActive, kWaitMs);
             const std::vector<ResultLog::Entry> steps = log.of("erase");
             QCOMPARE(int(steps.size()), 10 * run);
+            const ResultLog::Entry &first = steps[10 * (run - 1)];
             for (int i = 0; i < 10; ++i) {
                 const ResultLog::Entry &step = steps[10 * (run - 1) + i];
                 QCOMPARE(step.arg, QString::number(10 * (i + 1)));
-                if (i > 0) QVERIFY(Ticks(step.ns - steps[10 * (run - 1) + i - 1].ns, kTick) >= 1);
+                QCOMPARE(step.sleeps, first.sleeps + i);
             }
-            QTest::qWait(int(5 * kTick.count()));
+            const qint64 last = steps.back().sleeps;
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.SleepsDone() >= last + 5, kWaitMs);
             QCOMPARE(log.count("erase"), 10 * run);  // 100 stays the last
         }
     }
 
     // With an alert open nothing moves: no samples, no rows, no erase steps.
     void standsStillWhileAlertOpen() {
-        Rig rig(10ms);
+        Rig rig(kFastTick);
         ResultLog &log = rig.log;
         log.onAlert = [](HealthRecoder &r) { r.EraseProgressActive = true; };
         rig.settings.RecordingOn = rig.settings.AlertsOn = true;
@@ -251,7 +284,9 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(log.count("alert") == 1, kWaitMs);
         const int calls = CallsTo(rig.bus, rig.drive.path());
-        QTest::qWait(400);
+        QCOMPARE(rig.recorder.SleepsDone(), qint64(60));
+        QTest::qWait(400);  // hundreds of ticks
+        QCOMPARE(rig.recorder.SleepsDone(), qint64(60));
         QCOMPARE(log.count("row"), 1);
         QCOMPARE(log.count("erase"), 0);
         QCOMPARE(CallsTo(rig.bus, rig.drive.path()), calls);
@@ -260,6 +295,8 @@ private slots:
         rig.recorder.AlertClosed();
         QTRY_VERIFY_WITH_TIMEOUT(log.count("erase") == 10, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(log.count("alert") == 2, kWaitMs);
+        QCOMPARE(log.sleeps("erase").first(), qint64(60));  // the pass of the alert
+        QCOMPARE(log.sleeps("alert"), (QList<qint64>{60, 121}));
         QCOMPARE(log.count("row"), 2);
         QCOMPARE(Rows(rig.settings.HealthCsvPath).size(), 2);
         // Left open: the destructor ends the wait.
@@ -343,7 +380,7 @@ private slots:
     void sample_data() {
         QTest::addColumn<QString>("firmware");
         QTest::addColumn<qulonglong>("erase");
-        QTest::addColumn<QString>("fault");    // "", "smart" or "all"
+        QTest::addColumn<QString>("fault");    // "", "smart", "identify" or "all"
         QTest::addColumn<bool>("ownHistory");  // the page's file is this drive's
         QTest::addColumn<QDate>("baselineDate");
         QTest::addColumn<QString>("rowEnd");  // "" for no row
@@ -353,7 +390,8 @@ private slots:
 
         const QDate today = QDate::currentDate();
         const QString cold = "Dut's Temperature is under 100(Current is 38)\n";
-        const QString unreadable = kUnreadableAlertLine;
+        const QString noSmart = "Dut's S.M.A.R.T. data could not be read\n";
+        const QString noIdentify = "Dut's IDENTIFY data could not be read\n";
         QTest::newRow("a row on the baseline's day")
             << "S9FM02.1" << 1000ull << "" << true << today << ",66.6667,1000" << false
             << QStringList{"10"} << cold;
@@ -375,10 +413,13 @@ private slots:
             << QStringList{"-990"} << cold;
         QTest::newRow("SMART read fails")
             << "S9FM02.1" << 1000ull << "smart" << true << today.addDays(-1) << "" << false
-            << QStringList{} << unreadable;
+            << QStringList{} << noSmart;
+        QTest::newRow("IDENTIFY read fails")
+            << "S9FM02.1" << 1000ull << "identify" << true << today.addDays(-1) << "" << false
+            << QStringList{} << noIdentify;
         QTest::newRow("drive does not answer")
             << "S9FM02.1" << 1000ull << "all" << true << today.addDays(-1) << "" << false
-            << QStringList{} << unreadable;
+            << QStringList{} << "Dut's IDENTIFY and S.M.A.R.T. data could not be read\n";
         QTest::newRow("the page names another drive's history")
             << "S9FM02.1" << 1000ull << "" << false << today.addDays(-1) << "" << false
             << QStringList{} << cold;
@@ -406,6 +447,7 @@ private slots:
         if (!fault.isEmpty()) {
             d.refusesCommands();
             if (fault == "smart") d.faultCommand = ata::kCmdSmart;
+            if (fault == "identify") d.faultTimes = 2;  // IDENTIFY DEVICE, then PACKET DEVICE
         }
 
         ResultLog &log = rig.log;

@@ -21,46 +21,11 @@
 #include "sysdetailsmenu.h"
 #include "testwindow.h"
 #include "toolsmenu.h"
+#include "windowdrives.h"
 
 namespace {
 
 const char kImages[] = ":/image/image/";
-
-// A served S9F drive with its own erase count.
-FakeDrive &AddServed(FakeDriveBus &bus, const QString &name, const QString &model,
-                     const QString &serial, uint64_t erase) {
-    FakeDrive &drive = bus.addDrive(name);
-    drive.model(model).serial(serial).firmware("S9FM02.1").attribute(173, 100, 100, erase);
-    drive.attribute(194, 100, 100, 35);
-    return drive;
-}
-
-void WriteFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-// Each drive has a baseline and a tools limit of its own, so the pages tell them apart.
-void GiveFiles(const FakeDrive &drive, const QByteArray &erase, const QByteArray &above) {
-    WriteFile(GetHealthFileNames(&drive.identify).ini, "0\nToday= 2024,03,05\nErase= " + erase);
-    WriteFile(GetToolsIniPath(&drive.identify), "0\nAboveValue= " + above + "\n");
-}
-
-// Two served drives on a bus, each with a baseline and a tools limit of its own when
-// withFiles: the first 990 and 70, the second 15 and 40.
-struct TwoDrives {
-    explicit TwoDrives(bool withFiles = true)
-        : first(AddServed(bus, "sda", "ZPK512 First", "AA01", 1000)),
-          second(AddServed(bus, "sdb", "ZPL256 Second", "BB02", 20)) {
-        if (!withFiles) return;
-        GiveFiles(first, "990", "70");
-        GiveFiles(second, "15", "40");
-    }
-    FakeDriveBus bus;
-    FakeDrive &first;
-    FakeDrive &second;
-};
 
 // Reaches the protected receiver count of a sender's signal, as QObject offers it to
 // its own subclasses.

@@ -14,23 +14,13 @@
 
 #include "boxwatcher.h"
 #include "mainwindow.h"
+#include "testfiles.h"
 #include "testwindow.h"
 #include "toolsmenu.h"
 
 // The name Refrash gives the settings file of a drive with this model and serial.
 inline QString ToolsIniName(const QString &model, const QString &serial) {
     return "./" + model.leftJustified(40) + "_" + serial.leftJustified(20) + "_tools.ini";
-}
-
-inline QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline void WriteFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
 }
 
 // The program's main window; its tools page is the one under test.
