@@ -295,7 +295,10 @@ void DiskInfoMenu::Refresh(const QString &path, int flag) {
     }
 
     if (DeviceCombo->count() > 0) {
-        if (!prev.isEmpty()) ShowIdentity(shown);
+        // Before the first listing prev is empty and the identity waits for the page;
+        // after "No device found" it is empty too, but the placeholders must go.
+        if (!prev.isEmpty() || NoDeviceShown) ShowIdentity(shown);
+        NoDeviceShown = false;
         ShowPartitions(shown);
     } else if (flag == 0) {
         ShowNoDevice();
@@ -389,6 +392,7 @@ void DiskInfoMenu::ShowSpaceInfo() {
 }
 
 void DiskInfoMenu::ShowNoDevice() {
+    NoDeviceShown = true;
     TempFahrenheitLabel->setText("__");
     TempCelsiusLabel->setText("__._");
     for (QLabel *label : {ModelLabel, FirmwareLabel, SerialLabel, TotalLBALabel, TransferModeLabel,

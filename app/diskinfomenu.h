@@ -79,4 +79,8 @@ private:
     void ShowNoPartition();
     void ShowNoSpace();
     void ShowNoDevice();
+
+    // The last listing found no drive, so the identity labels hold the no-device
+    // placeholders: the next listing that finds one shows its identity.
+    bool NoDeviceShown = false;
 };

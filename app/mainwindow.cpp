@@ -1,5 +1,10 @@
 #include "mainwindow.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -50,6 +55,31 @@ CustomButton *ImageButton(QWidget *parent, const QString &normal, const QString 
     button->setIcon(QIcon(QPixmap(normal)));
     button->setIconSize(size);
     return button;
+}
+
+// Writes the bundled policy document to target unless something, a link included, is
+// already there; the operator's copy is never replaced. The copy is readable by all, as
+// the bundle's file is, and writable by its owner. A copy that cannot be written whole
+// is removed. False when nothing new was written.
+bool CopyPolicyDocument(const QString &target) {
+    QFile bundled(":/1.pdf");
+    if (!bundled.open(QIODevice::ReadOnly)) return false;
+    const QByteArray content = bundled.readAll();
+
+    const QByteArray path = QFile::encodeName(target);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) return false;
+    bool written = ::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) == 0;
+    for (int done = 0; written && done < content.size();) {
+        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        done += int(n);
+    }
+    written = ::close(fd) == 0 && written;
+    if (!written) ::unlink(path.constData());
+    return written;
 }
 
 void SetBrushAllGroups(QPalette &palette, QPalette::ColorRole role, const QBrush &brush) {
@@ -263,6 +293,6 @@ void MainWindow::SelectZoomOut() {
 void MainWindow::SelectInformation() {
     const HandOverScope handOver(this);
     const QString target = QDir::currentPath() + "/License_and_IPR_Policy.pdf";
-    QFile::copy(":/1.pdf", target);  // never overwrites an existing copy
+    CopyPolicyDocument(target);  // an existing copy stays as it is
     QDesktopServices::openUrl(QUrl(target));
 }

@@ -357,7 +357,8 @@ void DiskInfoMenuTest::listing() {
 
 void DiskInfoMenuTest::noDeviceFound() {
     FakeDriveBus bus;
-    RefusePassThrough(ServedDrive(bus, "sda", "ZPK GONE"));
+    FakeDrive &gone = ServedDrive(bus, "sda", "ZPK GONE");
+    RefusePassThrough(gone);
     Page page;
     DiskInfoMenu &menu = *page.menu;
     BoxCloser closer;
@@ -383,6 +384,18 @@ void DiskInfoMenuTest::noDeviceFound() {
     // Showing without a listing raises no box.
     menu.Refresh(menu.CurrentDevicePath, 1);
     QCOMPARE(closer.seen.size(), 1);
+
+    // The drive answers again. No drive is current now, yet the listing that finds it
+    // shows its identity in place of the placeholders.
+    gone.fault = FakeDrive::Fault::None;
+    menu.CurrentDevicePath.clear();
+    menu.Refresh(menu.CurrentDevicePath, 0);
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(menu.ModelLabel->text().trimmed(), "ZPK GONE");
+    QCOMPARE(menu.SerialLabel->text().trimmed(), "SN-SDA");
+    QCOMPARE(menu.StandardLabel->text(), "ACS-3");
+    QCOMPARE(menu.TempCelsiusLabel->text(), "33");
+    QCOMPARE(menu.FeatureLabels[0]->text(), "Native Command Queuing (NCQ)");
 }
 
 void DiskInfoMenuTest::identity_data() {

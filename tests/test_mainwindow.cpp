@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
+#include <iterator>
 
 #include "boxwatcher.h"
 #include "custombutton.h"
@@ -74,6 +75,50 @@ class TestMainWindow : public QObject {
                     images << b->NormalIconPath.mid(int(qstrlen(kImages)));
         }
         return images;
+    }
+
+    // The six buttons with the container each shows and its navigation image (none for
+    // home), in the order of the containers.
+    struct NavigationPage {
+        const char *name;
+        const char *hoverImage;
+        const char *image;  // nullptr: home, which lights no navigation button
+    };
+    static constexpr NavigationPage kNavigation[] = {
+        {"home", "icon_home_push.png", nullptr},
+        {"disk information", "nav_Disk-Info_push.png", "nav_Disk-Info"},
+        {"health", "nav_Health-Status_push.png", "nav_Health-Status"},
+        {"S.M.A.R.T.", "nav_SMART_push.png", "nav_SMART"},
+        {"tools", "nav_tool_push.png", "nav_tool"},
+        {"system details", "nav_System-Details_push.png", "nav_System-Details"},
+    };
+    static CustomButton *ButtonOf(MainWindow &window, const NavigationPage &page) {
+        for (CustomButton *b : window.findChildren<CustomButton *>())
+            if (b->HoverIconPath == kImages + QString(page.hoverImage)) return b;
+        return nullptr;
+    }
+    static QImage Argb(const QImage &image) { return image.convertToFormat(QImage::Format_ARGB32); }
+    // What differs from page i on show with its button lit; empty when nothing does.
+    static QString OnPage(MainWindow &window, int page) {
+        QStringList differs;
+        const QList<QWidget *> containers = Containers(window);
+        if (containers.size() != int(std::size(kNavigation))) return "not six containers";
+        for (int c = 0; c < containers.size(); ++c)
+            if (containers.at(c)->isVisible() != (c == page))
+                differs << QString("%1 page %2").arg(kNavigation[c].name,
+                                                     c == page ? "hidden" : "shown");
+        for (int n = 1; n < int(std::size(kNavigation)); ++n) {
+            CustomButton *b = ButtonOf(window, kNavigation[n]);
+            if (!b) return QString("no %1 button").arg(kNavigation[n].name);
+            const QString want =
+                kImages + QString(kNavigation[n].image) + (n == page ? "_push.png" : ".png");
+            if (b->NormalIconPath != want)
+                differs << QString("%1 button rests on %2").arg(kNavigation[n].name,
+                                                                 b->NormalIconPath);
+            if (Argb(b->icon().pixmap(b->iconSize()).toImage()) != Argb(QImage(want)))
+                differs << QString("%1 button does not show %2").arg(kNavigation[n].name, want);
+        }
+        return differs.join("; ");
     }
 
 private slots:
@@ -179,6 +224,38 @@ private slots:
             QVERIFY(gDiskInfoMenu->ModelLabel->text().startsWith("ZPL256 Second"));
     }
 
+    // A real click on each of the six buttons: exactly its page on show, its own image
+    // lit, every other navigation button at rest. The other buttons are clicked first,
+    // system details last, so each lit button must go back to rest and system details
+    // must be left for every page.
+    void navigationButtons_data() {
+        QTest::addColumn<int>("button");
+        for (int i = 0; i < int(std::size(kNavigation)); ++i)
+            QTest::newRow(kNavigation[i].name) << i;
+    }
+    void navigationButtons() {
+        QFETCH(int, button);
+        TwoDrives drives(false);
+        TestWindow app;
+        MainWindow &window = Window(app);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QList<int> order;
+        for (int i = 0; i < int(std::size(kNavigation)); ++i)
+            if (i != button) order << i;
+        order << button;
+        QStringList pressed;
+        for (int i : order) {
+            CustomButton *b = ButtonOf(window, kNavigation[i]);
+            QVERIFY2(b, kNavigation[i].name);
+            QTest::mouseClick(b, Qt::LeftButton);
+            pressed << kNavigation[i].name;
+            const QString differs = OnPage(window, i);
+            QVERIFY2(differs.isEmpty(), qPrintable(pressed.join(", ") + ": " + differs));
+        }
+    }
+
     void chooseTheSecondDrive() {
         TwoDrives drives;
         FakeDrive &second = drives.second;
@@ -202,6 +279,58 @@ private slots:
         QCOMPARE(s.HealthCsvPath, GetHealthFileNames(&second.identify).history);
         QCOMPARE(s.BaselineErase, QString("15"));
         QCOMPARE(s.AboveText, QString("40"));
+    }
+
+    // The drives go ("No device found") and come back: one press of the disk button
+    // shows the identity of the drive that the listing selected, not the placeholders.
+    void drivesComeBack_data() {
+        QTest::addColumn<bool>("atStartUp");  // gone already when the window starts
+        QTest::newRow("gone after start-up") << false;
+        QTest::newRow("none at start-up") << true;
+    }
+    void drivesComeBack() {
+        QFETCH(bool, atStartUp);
+        TwoDrives drives;
+        FakeDriveBus &bus = drives.bus;
+        FakeDrive &first = drives.first;
+        first.identifyWord(76, 0x010E).identifyWord(80, 0x07F0).identifyWord(169, 0x0001);
+        const QStringList listing = bus.listing();
+        if (atStartUp) bus.setListing({});
+        BoxWatcher boxes;
+        TestWindow app;
+        if (!atStartUp) {
+            gDiskInfoMenu->DeviceCombo->setCurrentIndex(1);  // the second was shown last
+            app.slot("SelectDiskInfo");
+            QVERIFY(gDiskInfoMenu->ModelLabel->text().startsWith("ZPL256 Second"));
+            bus.setListing({});
+            app.slot("SelectDiskInfo");
+        }
+        QCOMPARE(boxes.titledTexts(), QStringList{"Tandel Kestrelwat | No device found"});
+        QVERIFY(gDiskInfoMenu->ModelLabel->text().isEmpty());
+
+        bus.setListing(listing);
+        app.slot("SelectDiskInfo");
+        QCOMPARE(boxes.seen().size(), 1);
+        const DiskInfoMenu &page = *gDiskInfoMenu;
+        QCOMPARE(page.CurrentDevicePath, first.path());
+        QCOMPARE(page.DeviceCombo->currentIndex(), 0);
+        QCOMPARE(page.ModelLabel->text(), QString("ZPK512 First").leftJustified(40));
+        QCOMPARE(page.SerialLabel->text(), QString("AA01").leftJustified(20));
+        QCOMPARE(page.FirmwareLabel->text(), QString("S9FM02.1"));
+        QCOMPARE(page.TotalLBALabel->text(), QString("131072"));
+        QCOMPARE(page.TransferModeLabel->text(), QString("SATA Gen3 (6.0 Gb/s)"));
+        QCOMPARE(page.InterfaceLabel->text(), QString("Serial ATA"));
+        QCOMPARE(page.StandardLabel->text(), QString("ACS-3"));
+        QCOMPARE(page.FeatureLabels[0]->text(), QString("Native Command Queuing (NCQ)"));
+        QCOMPARE(page.FeatureLabels[1]->text(), QString("TRIM"));
+        QCOMPARE(page.FeatureLabels[2]->text(), QString());
+        QCOMPARE(page.TempCelsiusLabel->text(), QString("35"));
+        QCOMPARE(page.TempFahrenheitLabel->text(), QString("95"));
+        // The drive's files and the recorder follow it.
+        QCOMPARE(gTools->AboveEdit->text(), QString("70"));
+        QCOMPARE(Recorder(app).Settings().DevicePath, first.path());
+        const QByteArray shot = qgetenv("KW_SCREENSHOT_DRIVES_BACK");
+        if (!shot.isEmpty()) QVERIFY(Window(app).grab().save(QString::fromLocal8Bit(shot)));
     }
 
     void indexesOutsideTheListChangeNothing() {

@@ -2,6 +2,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QImageReader>
 #include <QLabel>
@@ -294,9 +295,12 @@ private slots:
         copy.close();
         QCOMPARE(viewer.opened.size(), 1);
         QCOMPARE(viewer.opened.first().toString(), target);
+        // Readable by all, as in the bundle, and the operator may change it.
+        const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                        QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+        QCOMPARE(copy.permissions(), mode);
 
         // The operator's own copy is never replaced.
-        QVERIFY(copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
         copy.write("edited by the operator");
         copy.close();
@@ -308,6 +312,51 @@ private slots:
 
         QDesktopServices::unsetUrlHandler("");
         QDesktopServices::unsetUrlHandler("file");
+        QDir::setCurrent(before);
+    }
+
+    // Someone who can write to the working directory planted a link at the copy's name:
+    // the link stays, nothing is written through it, and the viewer is still asked.
+    void informationNeverWritesThroughALink_data() {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("link to a file") << true;
+        QTest::newRow("dangling link") << false;
+    }
+    void informationNeverWritesThroughALink() {
+        QFETCH(bool, targetExists);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        UrlCatcher viewer;
+        QDesktopServices::setUrlHandler("", &viewer, "open");
+
+        const QString victim = dir.filePath("victim");
+        if (targetExists) {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not yours");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner));
+        }
+        const QString target = QDir::currentPath() + "/License_and_IPR_Policy.pdf";
+        QVERIFY(QFile::link(victim, target));
+
+        QTest::mouseClick(Button("icon_info.png"), Qt::LeftButton);
+        QCOMPARE(QFileInfo(target).symLinkTarget(), victim);
+        QCOMPARE(QFileInfo::exists(victim), targetExists);
+        if (targetExists) {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("not yours"));
+            QCOMPARE(file.permissions() & QFile::WriteOwner, QFile::Permissions());
+        }
+        QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 (targetExists ? QStringList{"License_and_IPR_Policy.pdf", "victim"}
+                               : QStringList{"License_and_IPR_Policy.pdf"}));
+        QCOMPARE(viewer.opened.size(), 1);
+
+        QDesktopServices::unsetUrlHandler("");
         QDir::setCurrent(before);
     }
 

@@ -5,7 +5,7 @@
 #   run_vm.sh CHECK_BINARY WINDOW_CHECK_BINARY WORK_DIR QT_PLUGIN...
 # QT_PLUGIN: the plugins the window loads (the offscreen platform first), each put at its
 # own path inside the VM. KW_VM_SHOTS=1 brings a picture of each page checked back to
-# WORK_DIR/shots.
+# WORK_DIR/shots; KW_VM_REVERSE=1 attaches the SATA drives in reverse order.
 # Exits 77 (skipped) when qemu or a kernel with its modules is missing, unless CI is set.
 set -euo pipefail
 
@@ -146,7 +146,10 @@ chmod +x "$root/init"
 (cd "$root" && find . | cpio -o -H newc --quiet) >"$work/initramfs.cpio"
 
 # --- boot
+# KW_VM_REVERSE=1 puts the SATA drives on the ports in reverse order, so the kernel
+# names them the other way round: the checks must not care.
 drive_args=()
+ports=$(grep -vc '^scsi' "$work/drives.tsv")
 bus=0
 while IFS=$'\t' read -r role _ model serial fw; do
     file=$img/$role.img
@@ -154,8 +157,10 @@ while IFS=$'\t' read -r role _ model serial fw; do
         drive_args+=(-drive "if=none,id=$role,file=$file,format=raw"
             -device virtio-scsi-pci,id=vscsi -device "scsi-hd,drive=$role,bus=vscsi.0,serial=$serial")
     else
+        port=$bus
+        [ -n "${KW_VM_REVERSE:-}" ] && port=$((ports - 1 - bus))
         drive_args+=(-drive "if=none,id=$role,file=$file,format=raw"
-            -device "ide-hd,drive=$role,bus=ide.$bus,model=$model,serial=$serial,ver=$fw")
+            -device "ide-hd,drive=$role,bus=ide.$port,model=$model,serial=$serial,ver=$fw")
         bus=$((bus + 1))
     fi
 done <"$work/drives.tsv"

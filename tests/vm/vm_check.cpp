@@ -258,13 +258,7 @@ void AddCapacityCheck(std::vector<Check> &checks, const Drive &d) {
 
 std::vector<Check> AllChecks(const std::vector<Drive> &drives) {
     std::vector<Check> checks;
-    checks.push_back({"drives.found", [&drives] {
-                          QStringList missing;
-                          for (const Drive &d : drives)
-                              if (d.node.isEmpty()) missing << d.role;
-                          return missing.isEmpty() ? QString()
-                                                   : "no node for " + missing.join(", ");
-                      }});
+    checks.push_back({"drives.found", [&drives] { return DrivesFound(drives); }});
     AddDeviceListChecks(checks);
     for (const Drive &d : drives) {
         if (d.ata()) {

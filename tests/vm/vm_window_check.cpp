@@ -156,36 +156,6 @@ QString SpaceShown(const char *mountPoint) {
                      : QString("gauge is %1, expected %2").arg(shown).arg(gauge)});
 }
 
-// The disk page of the drive selected at start, once the page is opened: a blank disk,
-// so no partition and no space.
-void AddIdentityCheck(std::vector<Check> &checks, Window &w, const Drive &served) {
-    checks.push_back(WindowCheck("window.diskinfo.identity", w, [&w, served] {
-        const QString failed = w.Slot("SelectDiskInfo");
-        if (!failed.isEmpty()) return failed;
-        w.Shot("diskinfo");
-        using namespace identify;
-        const DiskInfoMenu &page = *gDiskInfoMenu;
-        // Attribute 194's first raw byte is the temperature; 0 when absent.
-        const QJsonObject t = SmartctlAttribute(served, 0xC2);
-        const int celsius = int(t["raw"].toObject()["value"].toDouble()) & 0xFF;
-        return Join({
-            Differs("current drive", page.CurrentDevicePath, served.node),
-            Visible("model", page.ModelLabel, true),
-            Differs("model", Text(page.ModelLabel), Padded(served.model, 2 * kModelWords)),
-            Differs("serial", Text(page.SerialLabel), Padded(served.serial, 2 * kSerialWords)),
-            Differs("firmware", Text(page.FirmwareLabel),
-                    Padded(served.firmware, 2 * kFirmwareWords)),
-            Differs("total LBA", Text(page.TotalLBALabel), QString::number(served.bytes / 512)),
-            Differs("°C", Text(page.TempCelsiusLabel), QString::number(celsius)),
-            Differs("°F", Text(page.TempFahrenheitLabel),
-                    QString::number(celsius * 1.8 + 32, 'g', 6)),
-            Differs("partitions", QString::number(page.PartitionCombo->count()), "0"),
-            Differs("partition box", NoPartitionText(page.PartitionCombo), "No partition"),
-            SpaceShown(nullptr),
-        });
-    }));
-}
-
 struct SpaceCase {
     const char *name;
     const char *role;
@@ -194,15 +164,70 @@ struct SpaceCase {
     const char *mountPoint;  // nullptr: not mounted
 };
 
-void AddSpaceChecks(std::vector<Check> &checks, Window &w, const std::vector<Drive> &drives) {
-    const SpaceCase cases[] = {
+const std::vector<SpaceCase> &SpaceCases() {
+    static const std::vector<SpaceCase> cases = {
         {"partition", "parted", {"1", "2", "3", "4"}, 0, kPartMountPoint},
         {"unmounted-partition", "parted", {"1", "2", "3", "4"}, 1, nullptr},
         {"escaped-mount-point", "parted", {"1", "2", "3", "4"}, 2, kBlanksMountPoint},
         // A file system on the disk itself: the disk is its only entry.
         {"whole-disk", "whole", {""}, 0, kWholeMountPoint},
     };
-    for (const SpaceCase &c : cases) {
+    return cases;
+}
+
+// The partition box and the space figures of a drive just shown: its first entry, or
+// "No partition" and the placeholders for a blank drive.
+QString PartitionsShown(const Drive &d) {
+    const QComboBox *partitions = gDiskInfoMenu->PartitionCombo;
+    QStringList listed, want;
+    for (int i = 0; i < partitions->count(); ++i) listed << partitions->itemText(i);
+    for (const SpaceCase &c : SpaceCases()) {
+        if (c.role != d.role || c.choice != 0) continue;
+        for (const QString &suffix : c.suffixes) want << d.node + suffix;
+        return Join({Differs("partitions", listed.join(" "), want.join(" ")),
+                     Differs("partition shown", gDiskInfoMenu->CurrentPartition, want.value(0)),
+                     SpaceShown(c.mountPoint)});
+    }
+    return Join({Differs("partitions", listed.join(" "), QString()),
+                 Differs("partition box", NoPartitionText(partitions), "No partition"),
+                 SpaceShown(nullptr)});
+}
+
+// The disk page once it is opened, for the drive that the window selected at start
+// (whichever node the kernel gave it): its identity against what qemu was given for
+// the drive of that serial number, its temperature against smartctl.
+void AddIdentityCheck(std::vector<Check> &checks, Window &w, const std::vector<Drive> &drives) {
+    checks.push_back(WindowCheck("window.diskinfo.identity", w, [&w, &drives] {
+        const QString failed = w.Slot("SelectDiskInfo");
+        if (!failed.isEmpty()) return failed;
+        w.Shot("diskinfo");
+        using namespace identify;
+        const DiskInfoMenu &page = *gDiskInfoMenu;
+        const QString selected = page.DevicePathList.value(page.DeviceCombo->currentIndex());
+        const Drive *found = AtNode(drives, selected);
+        if (!found) return QString("the window selected \"%1\", no drive of drives.tsv").arg(selected);
+        const Drive &d = *found;
+        // Attribute 194's first raw byte is the temperature; 0 when absent.
+        const QJsonObject t = SmartctlAttribute(d, 0xC2);
+        const int celsius = int(t["raw"].toObject()["value"].toDouble()) & 0xFF;
+        return Join({
+            Differs("current drive", page.CurrentDevicePath, d.node),
+            Differs("drive box", page.DeviceCombo->currentText(), Padded(d.model, 2 * kModelWords)),
+            Visible("model", page.ModelLabel, true),
+            Differs("model", Text(page.ModelLabel), Padded(d.model, 2 * kModelWords)),
+            Differs("serial", Text(page.SerialLabel), Padded(d.serial, 2 * kSerialWords)),
+            Differs("firmware", Text(page.FirmwareLabel), Padded(d.firmware, 2 * kFirmwareWords)),
+            Differs("total LBA", Text(page.TotalLBALabel), QString::number(d.bytes / 512)),
+            Differs("°C", Text(page.TempCelsiusLabel), QString::number(celsius)),
+            Differs("°F", Text(page.TempFahrenheitLabel),
+                    QString::number(celsius * 1.8 + 32, 'g', 6)),
+            PartitionsShown(d),
+        });
+    }));
+}
+
+void AddSpaceChecks(std::vector<Check> &checks, Window &w, const std::vector<Drive> &drives) {
+    for (const SpaceCase &c : SpaceCases()) {
         const Drive d = *Find(drives, c.role);
         checks.push_back(WindowCheck(QString("window.space.") + c.name, w, [&w, d, c] {
             const QString chosen = Choose(d);
@@ -313,7 +338,7 @@ void AddSmartChecks(std::vector<Check> &checks, Window &w, const std::vector<Dri
 std::vector<Check> AllChecks(Window &w, const std::vector<Drive> &drives) {
     std::vector<Check> checks;
     AddStartChecks(checks, w, drives);
-    AddIdentityCheck(checks, w, *Find(drives, "served"));
+    AddIdentityCheck(checks, w, drives);
     AddSpaceChecks(checks, w, drives);
     AddSmartChecks(checks, w, drives);
     // The exit button stops the recorder thread and closes the window.

@@ -31,7 +31,18 @@ QString ReadText(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
 }
 
+QJsonObject ReadJson(const QString &path) {
+    return QJsonDocument::fromJson(ReadText(path).toLatin1()).object();
+}
+
 std::vector<Drive> ReadDrives(const QString &dir) {
+    // The kernel may name the drives in any order: each one is found by the serial
+    // number that smartctl read from its node.
+    QHash<QString, QString> nodeOfSerial;
+    for (const QString &file : QDir(dir + "/out").entryList({"sd*.json"}, QDir::Files)) {
+        const QString serial = ReadJson(dir + "/out/" + file)["serial_number"].toString();
+        if (!serial.isEmpty()) nodeOfSerial[serial] = "/dev/" + QFileInfo(file).baseName();
+    }
     QHash<QString, QString> nodeOfRole;
     for (const QString &line : ReadText(dir + "/out/roles").split('\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split(' ');
@@ -47,9 +58,10 @@ std::vector<Drive> ReadDrives(const QString &dir) {
         d.model = f[2];
         d.serial = f[3];
         d.firmware = f[4];
-        d.node = nodeOfRole.value(d.role);
-        const QString json = dir + "/out/" + QFileInfo(d.node).fileName() + ".json";
-        d.smart = QJsonDocument::fromJson(ReadText(json).toLatin1()).object();
+        d.node = nodeOfSerial.value(d.serial);
+        d.nodeBySize = nodeOfRole.value(d.role);
+        if (!d.node.isEmpty())
+            d.smart = ReadJson(dir + "/out/" + QFileInfo(d.node).fileName() + ".json");
         drives.push_back(d);
     }
     return drives;
@@ -59,6 +71,24 @@ const Drive *Find(const std::vector<Drive> &drives, const QString &role) {
     for (const Drive &d : drives)
         if (d.role == role) return &d;
     return nullptr;
+}
+
+const Drive *AtNode(const std::vector<Drive> &drives, const QString &node) {
+    for (const Drive &d : drives)
+        if (!d.node.isEmpty() && d.node == node) return &d;
+    return nullptr;
+}
+
+QString DrivesFound(const std::vector<Drive> &drives) {
+    QStringList failed;
+    for (const Drive &d : drives) {
+        if (d.node.isEmpty())
+            failed << QString("smartctl read serial %1 (%2) from no node").arg(d.serial, d.role);
+        else if (d.node != d.nodeBySize)
+            failed << QString("%1 has serial %2 (%3) but the size of %4")
+                          .arg(d.node, d.serial, d.role, d.nodeBySize);
+    }
+    return failed.join("; ");
 }
 
 QStringList KernelWholeDisks() {

@@ -2,7 +2,9 @@
 // and what init recorded about it, named checks and their report.
 //
 // Each program takes DIR, which holds drives.tsv (role, bytes, model, serial, firmware),
-// out/roles ("sdX role") and out/sdX.json (smartctl -j -i -A) from init. It prints
+// out/roles ("sdX role") and out/sdX.json (smartctl -j -i -A) from init. The kernel
+// names the drives in the order it finds them, which varies from boot to boot: checks
+// find a drive by its serial number, never by its node name or its place in a list. It prints
 // "PASS name" or "FAIL name: detail" per check and closes with "SUMMARY: N passed,
 // N failed", which the harness reads.
 #pragma once
@@ -28,8 +30,9 @@ inline const char *const kWholeMountPoint = "/mnt/whole";
 struct Drive {
     QString role, model, serial, firmware;
     uint64_t bytes = 0;
-    QString node;       // /dev/sdX
-    QJsonObject smart;  // smartctl -j -i -A
+    QString node;        // /dev/sdX whose serial number smartctl read as this drive's
+    QString nodeBySize;  // the node that init gave this drive's role, by its size
+    QJsonObject smart;   // smartctl -j -i -A of node
     bool ata() const { return role != "scsi"; }
 };
 
@@ -47,6 +50,10 @@ QString Join(std::initializer_list<QString> parts);
 QString ReadText(const QString &path);
 std::vector<Drive> ReadDrives(const QString &dir);
 const Drive *Find(const std::vector<Drive> &drives, const QString &role);
+// The drive at a node, told by its serial; nullptr when none is.
+const Drive *AtNode(const std::vector<Drive> &drives, const QString &node);
+// Empty when every drive was found at one node, by serial and by size alike.
+QString DrivesFound(const std::vector<Drive> &drives);
 // Whole disks as the kernel lists them, in the order the shell sorts /dev/sd*.
 QStringList KernelWholeDisks();
 // An ATA text field as it comes from the drive: blank-padded to its length.
