@@ -9,9 +9,10 @@
 #include <QString>
 #include <sys/types.h>
 
-// Far above the largest INI or tools settings file that the pages can write (twelve
-// fields of at most 32767 characters), and small enough to read at every refresh.
-constexpr qint64 kMaxSettingsFileSize = 4 * 1024 * 1024;
+// Above the largest INI or tools settings file that the pages can write (twelve fields
+// of at most 32767 characters, 1.2 MB in UTF-8; a real one holds a few hundred bytes),
+// and small enough to read at every refresh without a noticeable pause.
+constexpr qint64 kMaxSettingsFileSize = 2 * 1024 * 1024;
 
 // True when path names a regular file itself (not through a link).
 bool PlainFileExists(const QString &path);
