@@ -138,7 +138,6 @@ Line ScanLine(const char *p, const char *bufferEnd) {
     return line;
 }
 
-
 // The fold over lines of the file's bytes; only the seven survivors become texts.
 class HistoryFold {
 public:

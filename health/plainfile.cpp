@@ -107,9 +107,9 @@ QMutex &ReplaceLock() {
 // Writes the new content to fd from where it stands; false on a failure.
 using ContentWriter = std::function<bool(int fd)>;
 
-// What another name in the directory must be to count as a temporary of a killed run:
-// our name pattern, a regular file of our own with no other link, and no writer holding
-// its lock (every live writer holds one; a killed one's went with it).
+// Removes the temporaries that killed runs left in the directory: names of our pattern
+// that are regular files of our own with no other link, whose lock no writer holds (a
+// live writer holds its temporary's; a killed one's lock went with it).
 void RemoveStaleTemporaries(const QByteArray &directory) {
     DIR *dir = ::opendir(directory.constData());
     if (!dir) return;
@@ -211,6 +211,7 @@ PlainFileReader::PlainFileReader(const QString &path) {
     if (path.isEmpty()) return;
     struct stat st;
     fd_ = OpenRegular(QFile::encodeName(path).constData(), O_RDONLY, &st);
+    if (fd_ < 0) return;
     device_ = st.st_dev;
     inode_ = st.st_ino;
 }

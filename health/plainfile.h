@@ -57,9 +57,9 @@ bool AppendHistoryRow(const QString &path, const QByteArray &row);
 // then renamed over the name, so a full disk or a power cut leaves the old file or the
 // new one, never a part. A link at that name is replaced, not followed. Temporaries that
 // a killed run of this program left there are removed first. Where the directory
-// refuses new files, a regular file at that name is rewritten in place instead; if that
-// fails an old content of settings size is put back. False when the new content was not
-// stored.
+// refuses new files, a regular file at that name (nothing else) is rewritten in place
+// instead; when that fails an old content of settings size is put back, though a power
+// cut during it can leave a part. False when the new content was not stored.
 bool WritePlainFile(const QString &path, const QByteArray &content);
 
 // Copies the regular file from to to, piece by piece, replacing to as WritePlainFile
