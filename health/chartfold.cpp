@@ -101,8 +101,8 @@ struct Line {
 };
 
 // Reads the line at p, looking for its commas and its line feed eight bytes at a time:
-// this runs for every history row at every repaint.
-Line ScanLine(const char *p, const char *bufferEnd) {
+// this runs for every history row at every repaint, so it is inlined where it is called.
+[[gnu::always_inline]] inline Line ScanLine(const char *p, const char *bufferEnd) {
     constexpr uint64_t kCommas = 0x2C2C2C2C2C2C2C2Cull, kFeeds = 0x0A0A0A0A0A0A0A0Aull;
     Line line;
     int fields = 0;
@@ -145,7 +145,7 @@ public:
         : a_(columns.keyA), b_(columns.keyB), v_(columns.value) {}
 
     // A line that starts at begin. Its fields point into the caller's bytes until keep().
-    void add(const Line &line, const char *begin) {
+    [[gnu::always_inline]] void add(const Line &line, const char *begin) {
         const bool header = line.end - begin >= 4 && std::memcmp(begin, "Year", 4) == 0;
         if (header || line.fields < kFieldsNeeded) return;
 
@@ -166,8 +166,9 @@ public:
             if (keyA_[j] == keyA_[count_ - 1] && keyB_[j] == keyB_[count_ - 1]) twins_ |= 1u << j;
     }
 
-    // A line longer than kHistoryLineLimit, by its first kHistoryLineLimit bytes.
-    void addLong(const char *begin) {
+    // A line longer than kHistoryLineLimit, by its first kHistoryLineLimit bytes; rare,
+    // and kept out of the loop over the rows.
+    [[gnu::noinline]] void addLong(const char *begin) {
         const Line prefix = ScanLine(begin, begin + kHistoryLineLimit);
         // The fifth field ends at a comma, not at the prefix's end.
         if (prefix.fields == kFieldsNeeded && prefix.stops[kFieldsNeeded - 1] < prefix.end)
