@@ -1,6 +1,5 @@
 // The health page's recording switch, history export and chart period.
 #include <QCheckBox>
-#include <QFileInfo>
 
 #include "diskinfomenu.h"
 #include "drivefiles.h"
@@ -11,20 +10,6 @@
 #include "plainfile.h"
 #include "tablecsv.h"
 
-namespace {
-
-// A byte-for-byte copy of the drive's history; nothing when it has none. The target,
-// confirmed in the dialog, is replaced whole.
-void ExportHistory(const QString &history, const QString &target) {
-    // Onto itself there is nothing to copy, and rewriting could lose a row appended meanwhile.
-    const QString source = QFileInfo(history).canonicalFilePath();
-    if (!source.isEmpty() && source == QFileInfo(target).canonicalFilePath()) return;
-    QByteArray content;
-    if (ReadPlainFile(history, &content)) WritePlainFile(target, content);
-}
-
-}  // namespace
-
 void MainWindow::HealthFile() {
     const HandOverScope handOver(this);
     if (gHealthMenu->RecordingBox->isChecked()) {
@@ -32,7 +17,10 @@ void MainWindow::HealthFile() {
         if (!target.isEmpty()) {
             QByteArray path = TakeCurrentPath().toLocal8Bit();
             const auto identify = GetIdentifyData(path.constData());
-            ExportHistory(GetHealthFileNames(identify.get()).history, target);
+            // A byte-for-byte copy, piece by piece; nothing when the drive has no history.
+            // The target, confirmed in the dialog, is replaced whole. Onto the history
+            // itself (by any name) nothing is copied: that could lose a row appended meanwhile.
+            CopyPlainFile(GetHealthFileNames(identify.get()).history, target);
         }
     }
 }

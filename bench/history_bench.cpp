@@ -1,8 +1,11 @@
 // The chart's read of a year of minute rows, beside a floor: reading the same file and
-// counting its line feeds. Target: ReadHealthData within three times the floor.
+// counting its line feeds. Target: ReadHealthData within two times the floor. The same
+// over a history of half a gigabyte, with the peak resident memory of the process after
+// the chart's read: it must not grow with the file.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
@@ -10,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "healthrules.h"
 #include "painterwidget.h"
@@ -44,6 +49,82 @@ const YearHistory &History() {
     return history;
 }
 
+// About 512 MiB of minute rows, some 31 years, written as it is made: the benchmark
+// process never holds the file.
+struct LargeHistory {
+    static constexpr qint64 kTargetBytes = qint64(512) << 20;
+    QTemporaryDir dir;
+    QString path;
+    qint64 bytes = 0;
+
+    LargeHistory() : path(dir.filePath("large_Health.csv")) {
+        std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+        if (!file) std::abort();
+        bytes = std::fputs(kHistoryHeader, file) >= 0 ? qint64(std::strlen(kHistoryHeader)) : 0;
+        char row[64];
+        for (QDate day(1990, 1, 1); bytes < kTargetBytes; day = day.addDays(1)) {
+            for (int minute = 0; minute < 24 * 60; ++minute) {
+                const int n = std::snprintf(row, sizeof row, "%04d,%02d,%02d,%02d:%02d,%.6g,%d\n",
+                                            day.year(), day.month(), day.day(), minute / 60,
+                                            minute % 60, 100.0 - day.year() % 100, minute);
+                if (std::fwrite(row, 1, size_t(n), file) != size_t(n)) std::abort();
+                bytes += n;
+            }
+        }
+        if (std::fclose(file) != 0) std::abort();
+    }
+};
+
+const LargeHistory &Large() {
+    static const LargeHistory history;
+    return history;
+}
+
+double PeakMiB() {
+    struct rusage usage;
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? double(usage.ru_maxrss) / 1024.0 : 0.0;
+}
+
+// Runs first, before the year's history is made in memory: the peak it reports is the
+// process's own and the chart's, with the file read many times its size.
+void BM_ReadHealthData_Large(benchmark::State &state) {
+    const LargeHistory &history = Large();
+    QComboBox combo;
+    combo.addItem("Day");
+    PainterWidget chart(nullptr);
+    chart.DisplayByCombo = &combo;
+    chart.HealthCsvPath = history.path;
+    const double before = PeakMiB();
+    for (auto _ : state) {
+        chart.ReadHealthData();
+        benchmark::DoNotOptimize(chart.PointCount);
+    }
+    if (chart.PointCount != 7) state.SkipWithError("wrong fold");
+    state.SetBytesProcessed(state.iterations() * history.bytes);
+    state.counters["file_MiB"] = double(history.bytes) / (1 << 20);
+    state.counters["peak_rss_MiB"] = PeakMiB();
+    state.counters["rss_growth_MiB"] = PeakMiB() - before;
+}
+BENCHMARK(BM_ReadHealthData_Large)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+long CountLines(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    static char buffer[1 << 16];
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    long lines = 0;
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        lines += std::count(buffer, buffer + n, '\n');
+    ::close(fd);
+    return lines;
+}
+
+void BM_ReadFloor_Large(benchmark::State &state) {
+    const LargeHistory &history = Large();
+    for (auto _ : state) benchmark::DoNotOptimize(CountLines(history.path));
+    state.SetBytesProcessed(state.iterations() * history.bytes);
+}
+BENCHMARK(BM_ReadFloor_Large)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Arg: DisplayByCombo index, 0 "Day", 1 "Month", 2 "Year".
 void BM_ReadHealthData(benchmark::State &state) {
     const YearHistory &history = History();
@@ -64,16 +145,7 @@ BENCHMARK(BM_ReadHealthData)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilliseco
 
 void BM_ReadFloor(benchmark::State &state) {
     const YearHistory &history = History();
-    const QByteArray name = QFile::encodeName(history.path);
-    static char buffer[1 << 16];
-    for (auto _ : state) {
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        long lines = 0;
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            lines += std::count(buffer, buffer + n, '\n');
-        ::close(fd);
-        benchmark::DoNotOptimize(lines);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(CountLines(history.path));
     state.SetBytesProcessed(state.iterations() * history.bytes);
 }
 BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 // The health chart's fold of a history file: for a file in the locale's encoding (UTF-8),
-// the fast fold over the file's bytes must give what the rule gives row by row (lines
-// split at line feeds, a carriage return before one dropped, "Year" lines and lines of
-// fewer than five fields skipped, fields split at every comma); and the chart paints
-// whatever the file holds.
+// the fast fold over the file's bytes, read in pieces of any size, must give what the
+// rule gives row by row (lines split at line feeds, a carriage return before one dropped,
+// "Year" lines and lines of fewer than five fields skipped, fields split at every comma);
+// and the chart paints whatever the file holds.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -76,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString displayBy = QLatin1String(kDisplayBy[mode % 4]);
     const ChartColumns columns = ChartColumnsFor(displayBy);
 
-    const ChartPoints fast = FoldHistory(content, columns);
+    // The high four bits cut the file into pieces of 1 to 15 bytes; 0 reads it as the chart does.
+    const int piece = (mode >> 4) ? (mode >> 4) : kHistoryPieceSize;
+    const ChartPoints fast = FoldHistory(content, columns, piece);
     // Where the bytes are not UTF-8, texts that decode alike may differ in their bytes,
     // and the fast fold tells groups apart by their bytes.
     QTextCodec::ConverterState utf8;

@@ -4,6 +4,8 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -92,13 +94,15 @@ struct Line {
     const char *starts[kFieldsNeeded];
     const char *stops[kFieldsNeeded];
     int fields = 0;  // counted up to kFieldsNeeded
-    const char *end = nullptr;
+    const char *end = nullptr;     // without a carriage return before the line feed
+    const char *rawEnd = nullptr;  // the line feed, or the end of the bytes
     const char *next = nullptr;
+    bool ended = false;  // by a line feed
 };
 
 // Reads the line at p, looking for its commas and its line feed eight bytes at a time:
-// this runs for every history row at every repaint.
-Line ScanLine(const char *p, const char *bufferEnd) {
+// this runs for every history row at every repaint, so it is inlined where it is called.
+[[gnu::always_inline]] inline Line ScanLine(const char *p, const char *bufferEnd) {
     constexpr uint64_t kCommas = 0x2C2C2C2C2C2C2C2Cull, kFeeds = 0x0A0A0A0A0A0A0A0Aull;
     Line line;
     int fields = 0;
@@ -125,12 +129,121 @@ Line ScanLine(const char *p, const char *bufferEnd) {
         else if (*q == ',')
             comma(q);
     }
-    line.end = feed ? feed : bufferEnd;
+    line.ended = feed != nullptr;
+    line.end = line.rawEnd = feed ? feed : bufferEnd;
     line.next = feed ? feed + 1 : bufferEnd;
     if (line.end > p && line.end[-1] == '\r') --line.end;  // as a text reader drops it
     if (fields < kFieldsNeeded) line.stops[fields++] = line.end;
     line.fields = fields;
     return line;
+}
+
+// The fold over lines of the file's bytes; only the seven survivors become texts.
+class HistoryFold {
+public:
+    explicit HistoryFold(const ChartColumns &columns)
+        : a_(columns.keyA), b_(columns.keyB), v_(columns.value) {}
+
+    // A line that starts at begin. Its fields point into the caller's bytes until keep().
+    [[gnu::always_inline]] void add(const Line &line, const char *begin) {
+        const bool header = line.end - begin >= 4 && std::memcmp(begin, "Year", 4) == 0;
+        if (header || line.fields < kFieldsNeeded) return;
+
+        const KeySpan rowA(line.starts[a_], line.stops[a_]);
+        const KeySpan rowB(line.starts[b_], line.stops[b_]);
+        const Span rowValue{line.starts[v_], int(line.stops[v_] - line.starts[v_])};
+        const int newest = count_ - 1;
+        if (count_ > 0 && keyA_[newest] == rowA && keyB_[newest] == rowB) {
+            // Another row of the newest group: Fold would hand its value to the newest
+            // slot and to the older slots with the same keys, and to no other.
+            value_[newest] = rowValue;
+            for (unsigned t = twins_; t; t &= t - 1) value_[__builtin_ctz(t)] = rowValue;
+            return;
+        }
+        Fold(count_, keyA_, keyB_, value_, rowA, rowB, rowValue);
+        twins_ = 0;
+        for (int j = 0; j + 1 < count_; ++j)
+            if (keyA_[j] == keyA_[count_ - 1] && keyB_[j] == keyB_[count_ - 1]) twins_ |= 1u << j;
+    }
+
+    // A line longer than kHistoryLineLimit, by its first kHistoryLineLimit bytes; rare,
+    // and kept out of the loop over the rows.
+    [[gnu::noinline]] void addLong(const char *begin) {
+        const Line prefix = ScanLine(begin, begin + kHistoryLineLimit);
+        // The fifth field ends at a comma, not at the prefix's end.
+        if (prefix.fields == kFieldsNeeded && prefix.stops[kFieldsNeeded - 1] < prefix.end)
+            add(prefix, begin);
+    }
+
+    // Copies the survivors' bytes out of a piece that is about to be reused.
+    void keep() {
+        Span *spans[3 * kChartSlots];
+        int n = 0;
+        for (int j = 0; j < count_; ++j) {
+            spans[n++] = &keyA_[j];
+            spans[n++] = &keyB_[j];
+            spans[n++] = &value_[j];
+        }
+        size_t total = 0;
+        for (int i = 0; i < n; ++i) total += size_t(spans[i]->size);
+        current_ ^= 1;  // the other store may hold some of them
+        std::string &store = stores_[current_];
+        store.clear();
+        store.reserve(total);
+        for (int i = 0; i < n; ++i) {
+            const size_t at = store.size();
+            store.append(spans[i]->data, size_t(spans[i]->size));
+            spans[i]->data = store.data() + at;
+        }
+    }
+
+    ChartPoints points() const {
+        ChartPoints points;
+        points.PointCount = count_;
+        for (int j = 0; j < count_; ++j) {
+            points.PointKeyA[j] = keyA_[j].text();
+            points.PointKeyB[j] = keyB_[j].text();
+            points.PointValue[j] = value_[j].text();
+        }
+        return points;
+    }
+
+private:
+    const int a_, b_, v_;
+    int count_ = 0;
+    KeySpan keyA_[kChartSlots], keyB_[kChartSlots];
+    Span value_[kChartSlots];
+    unsigned twins_ = 0;  // older slots with the newest slot's keys, one bit each
+    std::string stores_[2];
+    int current_ = 0;
+};
+
+// Folds the whole lines of [p, end) and gives back where the rest starts: a line that the
+// piece's end cuts, unless it is the last (atEnd) or already past the limit. *skipping:
+// the rest of an overlong line, to its line feed, counts for nothing.
+const char *FoldLines(HistoryFold &fold, const char *p, const char *end, bool atEnd,
+                      bool *skipping) {
+    if (*skipping) {
+        const void *feed = std::memchr(p, '\n', size_t(end - p));
+        if (!feed) return end;
+        *skipping = false;
+        p = static_cast<const char *>(feed) + 1;
+    }
+    while (p < end) {
+        const Line line = ScanLine(p, end);
+        if (!line.ended && !atEnd) {
+            if (end - p <= kHistoryLineLimit) return p;  // completed by the next piece
+            fold.addLong(p);
+            *skipping = true;
+            return end;
+        }
+        if (line.rawEnd - p > kHistoryLineLimit)
+            fold.addLong(p);
+        else
+            fold.add(line, p);
+        p = line.next;
+    }
+    return p;
 }
 
 }  // namespace
@@ -152,46 +265,45 @@ void FoldChartRow(ChartPoints &points, const QString &keyA, const QString &keyB,
          value);
 }
 
-ChartPoints FoldHistory(const QByteArray &content, const ChartColumns &columns) {
-    // The fold runs over spans of the file; only the seven survivors become texts.
-    int count = 0;
-    KeySpan keyA[kChartSlots], keyB[kChartSlots];
-    Span value[kChartSlots];
-    const char *p = content.constData();
-    const char *const end = p + content.size();
-    if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;  // a text reader's BOM
-
-    const int a = columns.keyA, b = columns.keyB, v = columns.value;
-    unsigned twins = 0;  // older slots with the newest slot's keys, one bit each
-    while (p < end) {
-        const Line line = ScanLine(p, end);
-        const bool header = line.end - p >= 4 && std::memcmp(p, "Year", 4) == 0;
-        p = line.next;
-        if (header || line.fields < kFieldsNeeded) continue;
-
-        const KeySpan rowA(line.starts[a], line.stops[a]), rowB(line.starts[b], line.stops[b]);
-        const Span rowValue{line.starts[v], int(line.stops[v] - line.starts[v])};
-        const int newest = count - 1;
-        if (count > 0 && keyA[newest] == rowA && keyB[newest] == rowB) {
-            // Another row of the newest group: Fold would hand its value to the newest
-            // slot and to the older slots with the same keys, and to no other.
-            value[newest] = rowValue;
-            for (unsigned t = twins; t; t &= t - 1) value[__builtin_ctz(t)] = rowValue;
-            continue;
+bool FoldHistoryPieces(const HistoryReader &read, const ChartColumns &columns,
+                       ChartPoints *points, int pieceSize) {
+    pieceSize = qMax(pieceSize, 1);
+    // A carried line is at most kHistoryLineLimit long; the next piece goes behind it.
+    std::vector<char> buffer(size_t(kHistoryLineLimit) + size_t(pieceSize));
+    char *const data = buffer.data();
+    HistoryFold fold(columns);
+    qint64 carried = 0;
+    bool startSeen = false;  // whether the file's first bytes were looked at for a BOM
+    bool skipping = false;
+    for (bool atEnd = false; !atEnd;) {
+        const qint64 n = read(data + carried, pieceSize);
+        if (n < 0) return false;
+        atEnd = n == 0;
+        const char *p = data;
+        const char *const end = data + carried + n;
+        if (!startSeen && (end - p >= 3 || atEnd)) {
+            startSeen = true;
+            if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;  // a text reader's BOM
         }
-        Fold(count, keyA, keyB, value, rowA, rowB, rowValue);
-        twins = 0;
-        for (int j = 0; j + 1 < count; ++j)
-            if (keyA[j] == keyA[count - 1] && keyB[j] == keyB[count - 1]) twins |= 1u << j;
+        if (startSeen) p = FoldLines(fold, p, end, atEnd, &skipping);
+        fold.keep();
+        carried = end - p;
+        std::memmove(data, p, size_t(carried));
     }
+    *points = fold.points();
+    return true;
+}
 
+ChartPoints FoldHistory(const QByteArray &content, const ChartColumns &columns, int pieceSize) {
+    qint64 at = 0;
+    const HistoryReader read = [&content, &at](char *data, qint64 size) {
+        const qint64 n = qMin(size, qint64(content.size()) - at);
+        std::memcpy(data, content.constData() + at, size_t(n));
+        at += n;
+        return n;
+    };
     ChartPoints points;
-    points.PointCount = count;
-    for (int j = 0; j < count; ++j) {
-        points.PointKeyA[j] = keyA[j].text();
-        points.PointKeyB[j] = keyB[j].text();
-        points.PointValue[j] = value[j].text();
-    }
+    FoldHistoryPieces(read, columns, &points, pieceSize);
     return points;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 constexpr int kChartSlots = 7;
 
@@ -36,9 +37,23 @@ QString ChartLabel(const ChartColumns &columns, const QString &keyA, const QStri
 void FoldChartRow(ChartPoints &points, const QString &keyA, const QString &keyB,
                   const QString &value);
 
-// The window of a whole history file: lines beginning with "Year" and lines of fewer
-// than five fields are skipped; keys and values compare as exact texts.
-ChartPoints FoldHistory(const QByteArray &content, const ChartColumns &columns);
+// Reads up to size bytes of a history into data: how many, 0 at its end, -1 on an error.
+using HistoryReader = std::function<qint64(char *data, qint64 size)>;
+// The chart reads its history in pieces of this size, whatever the file's.
+constexpr int kHistoryPieceSize = 64 * 1024;
+// A line longer than this counts by its first kHistoryLineLimit bytes: as a row when they
+// hold its first five fields whole, else as none. No history row comes near it.
+constexpr int kHistoryLineLimit = 64 * 1024;
+
+// The window of a history file: lines beginning with "Year" and lines of fewer than five
+// fields are skipped; keys and values compare as exact texts. The file is read and
+// folded in pieces of pieceSize bytes, so memory does not grow with it; a row cut by a
+// piece's end is carried over whole. False, points untouched, on a read error.
+bool FoldHistoryPieces(const HistoryReader &read, const ChartColumns &columns,
+                       ChartPoints *points, int pieceSize = kHistoryPieceSize);
+// The same over a history in memory.
+ChartPoints FoldHistory(const QByteArray &content, const ChartColumns &columns,
+                        int pieceSize = kHistoryPieceSize);
 
 // x of slot's point, chart chartWidth wide, pointCount points: up to four stand left of
 // and on the middle position, five to seven from the leftmost on.

@@ -37,9 +37,10 @@ ChartColumns PainterWidget::Columns() const {
 void PainterWidget::ReadHealthData() {
     // Without a readable file the chart is empty: never another drive's points.
     static_cast<ChartPoints &>(*this) = ChartPoints();
-    QByteArray content;
-    if (!ReadPlainFile(HealthCsvPath, &content)) return;
-    static_cast<ChartPoints &>(*this) = FoldHistory(content, Columns());
+    PlainFileReader file(HealthCsvPath);
+    if (!file.isOpen()) return;
+    FoldHistoryPieces([&file](char *data, qint64 size) { return file.read(data, size); },
+                      Columns(), this);
 }
 
 void PainterWidget::GetData(QStringList row, int keyA, int keyB, int value) {

@@ -20,7 +20,8 @@ public:
     explicit PainterWidget(QWidget *parent);
     ~PainterWidget() override;
 
-    // Rebuilds the point window from the file at HealthCsvPath; empty when there is none.
+    // Rebuilds the point window from the file at HealthCsvPath, read in pieces; empty
+    // when there is none or it cannot be read to its end.
     void ReadHealthData();
     // Folds one split history row; the three numbers are its key and value columns.
     void GetData(QStringList row, int keyA, int keyB, int value);

@@ -4,7 +4,11 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +16,15 @@
 
 namespace {
 
-constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr mode_t kFileMode = 0666;  // less the umask, as any new file
 constexpr mode_t kReplacedFileMode = 0644;
+constexpr qint64 kCopyPiece = 64 * 1024;
+
+// mkostemp's six characters follow the prefix.
+constexpr char kTemporaryPrefix[] = ".kestrelwatch-";
+constexpr size_t kTemporaryPrefixSize = sizeof kTemporaryPrefix - 1;
+constexpr size_t kTemporaryNameSize = kTemporaryPrefixSize + 6;
 
 class Fd {
 public:
@@ -35,34 +45,158 @@ private:
     int fd_;
 };
 
-bool IsRegular(int fd) {
-    struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+bool SameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool WriteAll(int fd, const char *data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+// Opens name only when it is a regular file, looked at before it is opened, so that no
+// device or FIFO is ever opened for writing; the file opened must be the one looked at.
+// -1 with errno ENOENT when nothing has the name.
+int OpenRegular(const char *name, int flags, struct stat *st) {
+    struct stat named;
+    if (::lstat(name, &named) != 0) return -1;
+    if (!S_ISREG(named.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    Fd fd(::open(name, flags | kOpenFlags));
+    if (fd.get() < 0) return -1;
+    if (::fstat(fd.get(), st) != 0 || !S_ISREG(st->st_mode) || !SameFile(*st, named)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return fd.release();
+}
+
+// Bytes written until the first failure.
+qint64 WriteAll(int fd, const char *data, qint64 size) {
+    qint64 written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, static_cast<size_t>(size - written));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            break;
         }
-        data += n;
-        size -= n;
+        written += n;
     }
-    return true;
+    return written;
 }
 
-bool EndsWithLineFeed(int fd) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size == 0) return true;
+qint64 ReadSome(int fd, char *data, qint64 size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, data, static_cast<size_t>(size));
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+bool EndsWithLineFeed(int fd, off_t size) {
     char last = '\n';
-    return ::pread(fd, &last, 1, st.st_size - 1) != 1 || last == '\n';
+    return size == 0 || ::pread(fd, &last, 1, size - 1) != 1 || last == '\n';
 }
 
 QMutex &AppendLock() {
     static QMutex lock;
     return lock;
+}
+
+QMutex &ReplaceLock() {
+    static QMutex lock;
+    return lock;
+}
+
+// Writes the new content to fd from where it stands; false on a failure.
+using ContentWriter = std::function<bool(int fd)>;
+
+// Removes the temporaries that killed runs left in the directory: names of our pattern
+// that are regular files of our own with no other link, whose lock no writer holds (a
+// live writer holds its temporary's; a killed one's lock went with it).
+void RemoveStaleTemporaries(const QByteArray &directory) {
+    DIR *dir = ::opendir(directory.constData());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strlen(name) != kTemporaryNameSize ||
+            std::strncmp(name, kTemporaryPrefix, kTemporaryPrefixSize) != 0)
+            continue;
+        struct stat named, opened;
+        if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != ::geteuid() || named.st_nlink != 1)
+            continue;
+        const Fd fd(::openat(dirFd, name, O_RDONLY | kOpenFlags));
+        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !SameFile(opened, named) ||
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat still;
+        if (::fstatat(dirFd, name, &still, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(still, named))
+            ::unlinkat(dirFd, name, 0);
+    }
+    ::closedir(dir);
+}
+
+bool DirectoryRefused(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+// The replacement through a temporary file; *refused when the directory would not take
+// the temporary or its rename.
+bool ReplaceThroughTemporary(const QByteArray &name, const QByteArray &directory,
+                             const ContentWriter &write, bool *refused) {
+    RemoveStaleTemporaries(directory);
+    QByteArray temp = directory + '/' + kTemporaryPrefix + "XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        *refused = DirectoryRefused(errno);
+        return false;
+    }
+    // Held until the rename: a live temporary is never taken for a stale one.
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    // Keep the mode of the file replaced; a new one is readable by all, as the history.
+    struct stat old;
+    const mode_t mode = ::lstat(name.constData(), &old) == 0 && S_ISREG(old.st_mode)
+                            ? (old.st_mode & 07777)
+                            : kReplacedFileMode;
+    if (::fchmod(fd.get(), mode) == 0 && write(fd.get()) && ::fsync(fd.get()) == 0) {
+        if (::rename(temp.constData(), name.constData()) == 0) return true;
+        *refused = DirectoryRefused(errno);
+    }
+    ::unlink(temp.constData());
+    return false;
+}
+
+// The rewrite of the regular file itself, for a directory that takes no new files. The
+// old content, when it is of settings size, is put back after a failure.
+bool RewriteInPlace(const QByteArray &name, const ContentWriter &write) {
+    struct stat st;
+    int opened = OpenRegular(name.constData(), O_RDWR, &st);
+    if (opened < 0 && errno == EACCES) opened = OpenRegular(name.constData(), O_WRONLY, &st);
+    const Fd fd(opened);
+    if (fd.get() < 0) return false;
+    QByteArray old;
+    if (st.st_size <= kMaxSettingsFileSize) {
+        old.resize(int(st.st_size));
+        if (::pread(fd.get(), old.data(), size_t(old.size()), 0) != old.size()) old.clear();
+    }
+    if (::lseek(fd.get(), 0, SEEK_SET) == 0 && write(fd.get())) {
+        const off_t end = ::lseek(fd.get(), 0, SEEK_CUR);
+        if (end >= 0 && ::ftruncate(fd.get(), end) == 0 && ::fsync(fd.get()) == 0) return true;
+    }
+    if (old.size() == st.st_size) {
+        const bool restored = ::pwrite(fd.get(), old.constData(), size_t(old.size()), 0) ==
+                              old.size();
+        if (restored) ::ftruncate(fd.get(), st.st_size);
+    }
+    return false;
+}
+
+bool ReplacePlainFile(const QString &path, const ContentWriter &write) {
+    if (path.isEmpty()) return false;
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray directory = QFile::encodeName(QFileInfo(path).path());
+    QMutexLocker locker(&ReplaceLock());
+    bool refused = false;
+    if (ReplaceThroughTemporary(name, directory, write, &refused)) return true;
+    return refused && RewriteInPlace(name, write);
 }
 
 }  // namespace
@@ -73,22 +207,51 @@ bool PlainFileExists(const QString &path) {
            S_ISREG(st.st_mode);
 }
 
+PlainFileReader::PlainFileReader(const QString &path) {
+    if (path.isEmpty()) return;
+    struct stat st;
+    fd_ = OpenRegular(QFile::encodeName(path).constData(), O_RDONLY, &st);
+    if (fd_ < 0) return;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+}
+
+PlainFileReader::~PlainFileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+qint64 PlainFileReader::read(char *data, qint64 size) {
+    return fd_ < 0 ? -1 : ReadSome(fd_, data, size);
+}
+
+bool PlainFileReader::rewind() {
+    return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
+}
+
 bool ReadPlainFile(const QString &path, QByteArray *content) {
     content->clear();
-    if (!PlainFileExists(path)) return false;
-    Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | kOpenFlags));
-    if (fd.get() < 0 || !IsRegular(fd.get())) return false;
-    char buffer[65536];
+    if (path.isEmpty()) return false;
+    struct stat st;
+    const Fd fd(OpenRegular(QFile::encodeName(path).constData(), O_RDONLY, &st));
+    if (fd.get() < 0 || st.st_size > kMaxSettingsFileSize) return false;
+    // One byte more than the limit tells a file that grew past it meanwhile.
+    content->resize(int(st.st_size) + 1);
+    qint64 size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0) return true;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            content->clear();
-            return false;
+        if (size == content->size()) {
+            if (size > kMaxSettingsFileSize) break;
+            content->resize(int(qMin<qint64>(2 * size + 1, kMaxSettingsFileSize + 1)));
         }
-        content->append(buffer, static_cast<int>(n));
+        const qint64 n = ReadSome(fd.get(), content->data() + size, content->size() - size);
+        if (n < 0) break;
+        if (n == 0) {
+            content->resize(int(size));
+            return true;
+        }
+        size += n;
     }
+    content->clear();
+    return false;
 }
 
 bool AppendHistoryRow(const QString &path, const QByteArray &row) {
@@ -96,18 +259,34 @@ bool AppendHistoryRow(const QString &path, const QByteArray &row) {
     const QByteArray name = QFile::encodeName(path);
     QMutexLocker locker(&AppendLock());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Fd fd(::open(name.constData(), O_RDWR | O_APPEND | kOpenFlags));  // reads its last byte
+        struct stat st;
+        const Fd fd(OpenRegular(name.constData(), O_RDWR | O_APPEND, &st));  // reads its last byte
         if (fd.get() >= 0) {
-            if (!IsRegular(fd.get())) return false;
-            const QByteArray data = EndsWithLineFeed(fd.get()) ? row : '\n' + row;
-            return WriteAll(fd.get(), data.constData(), data.size());
+            // An empty file was made by a run that wrote nothing into it: it still lacks
+            // its header.
+            const QByteArray data = st.st_size == 0                         ? kHistoryHeader + row
+                                    : EndsWithLineFeed(fd.get(), st.st_size) ? row
+                                                                             : '\n' + row;
+            const qint64 written = WriteAll(fd.get(), data.constData(), data.size());
+            if (written == data.size()) return true;
+            // Cut back only what this write added; never a byte that someone else wrote.
+            struct stat now;
+            if (written > 0 && ::fstat(fd.get(), &now) == 0 && now.st_size == st.st_size + written)
+                ::ftruncate(fd.get(), st.st_size);
+            return false;
         }
         if (errno != ENOENT) return false;
         Fd created(::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | kOpenFlags,
                           kFileMode));
         if (created.get() >= 0) {
             const QByteArray data = kHistoryHeader + row;
-            return WriteAll(created.get(), data.constData(), data.size());
+            if (WriteAll(created.get(), data.constData(), data.size()) == data.size()) return true;
+            // Not even the header went in: the file is taken back, if it is still ours.
+            struct stat ours, named;
+            if (::fstat(created.get(), &ours) == 0 && ::lstat(name.constData(), &named) == 0 &&
+                SameFile(ours, named))
+                ::unlink(name.constData());
+            return false;
         }
         if (errno != EEXIST) return false;  // else made meanwhile: append to it
     }
@@ -115,21 +294,25 @@ bool AppendHistoryRow(const QString &path, const QByteArray &row) {
 }
 
 bool WritePlainFile(const QString &path, const QByteArray &content) {
-    if (path.isEmpty()) return false;
-    const QByteArray name = QFile::encodeName(path);
-    const QString dir = QFileInfo(path).path();
-    QByteArray temp = QFile::encodeName(dir + "/.kestrelwatch-XXXXXX");
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) return false;
-    // Keep the mode of the file replaced; a new one is readable by all, as the history.
-    struct stat old;
-    const mode_t mode = ::lstat(name.constData(), &old) == 0 && S_ISREG(old.st_mode)
-                            ? (old.st_mode & 07777)
-                            : kReplacedFileMode;
-    bool ok = ::fchmod(fd.get(), mode) == 0 &&
-              WriteAll(fd.get(), content.constData(), content.size()) && ::fsync(fd.get()) == 0;
-    ok = ::close(fd.release()) == 0 && ok;
-    if (ok && ::rename(temp.constData(), name.constData()) == 0) return true;
-    ::unlink(temp.constData());
-    return false;
+    return ReplacePlainFile(path, [&content](int fd) {
+        return WriteAll(fd, content.constData(), content.size()) == content.size();
+    });
+}
+
+bool CopyPlainFile(const QString &from, const QString &to) {
+    PlainFileReader source(from);
+    if (!source.isOpen() || to.isEmpty()) return false;
+    struct stat target;
+    if (::stat(QFile::encodeName(to).constData(), &target) == 0 &&
+        target.st_dev == source.device() && target.st_ino == source.inode())
+        return false;
+    QByteArray piece(int(kCopyPiece), Qt::Uninitialized);
+    return ReplacePlainFile(to, [&source, &piece](int fd) {
+        if (!source.rewind()) return false;  // a second attempt starts over
+        for (;;) {
+            const qint64 n = source.read(piece.data(), piece.size());
+            if (n <= 0) return n == 0;
+            if (WriteAll(fd, piece.constData(), n) != n) return false;
+        }
+    });
 }

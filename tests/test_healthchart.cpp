@@ -1,7 +1,10 @@
 // The history chart: folding rows into points, their positions, and what is painted.
+#include <QComboBox>
 #include <QRandomGenerator>
 #include <QTextCodec>
 #include <QtTest>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "chartfold.h"
 #include "fakedrive.h"
@@ -68,6 +71,14 @@ ChartPoints FoldByRows(const QByteArray &history, const ChartColumns &columns) {
     return chart;
 }
 
+// Piece sizes that cut rows, fields and line ends at every place, and the chart's own.
+const int kPieceSizes[] = {1, 2, 3, 7, 8, 9, 64, kHistoryPieceSize};
+
+long PeakKiB() {
+    struct rusage usage;
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
+}
+
 class PaintCounter : public QObject {
 public:
     int paints = 0;
@@ -127,8 +138,55 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QStringList, points);
         const ChartColumns columns = ChartColumnsFor(mode);
-        QCOMPARE(Slots(FoldHistory(history, columns), columns), points);
+        for (const int piece : kPieceSizes)
+            QVERIFY2(Slots(FoldHistory(history, columns, piece), columns) == points,
+                     qPrintable(QString("piece %1").arg(piece)));
         QCOMPARE(Slots(FoldByRows(history, columns), columns), points);
+    }
+
+    // A line past the limit counts by its first kHistoryLineLimit bytes: a row when they
+    // hold its first five fields, else none; never as two rows, whatever the pieces.
+    void overlongLines() {
+        const QByteArray tail(70000, 'x'), health(70000, '9');
+        const QByteArray history = "2021,03,01,10:00,99,1\n"
+                                   "2021,03,02,10:00,98," + tail + "\n"
+                                   "2021,03,03,10:00," + health + ",1\n"
+                                   "2021,03,04,10:00,97,1\r\n"
+                                   "2021,03,05,10:00,96," + tail;
+        // Exactly at the limit the line is whole, its health field running to its end.
+        const QByteArray start = "2021,03,06,10:00,";
+        const QByteArray atLimit = start + QByteArray(kHistoryLineLimit - start.size(), '5');
+        const ChartColumns day = ChartColumnsFor("Day");
+        for (const int piece : {997, kHistoryPieceSize, 3 * kHistoryPieceSize}) {
+            QCOMPARE(Slots(FoldHistory(history, day, piece), day),
+                     QStringList({"03/01=99", "03/02=98", "03/04=97", "03/05=96"}));
+            const ChartPoints whole = FoldHistory(atLimit + "\n" + atLimit + "5\n", day, piece);
+            QCOMPARE(whole.PointCount, 1);
+            QCOMPARE(whole.PointValue[0], QString(atLimit.mid(start.size())));
+        }
+    }
+
+    // A history of a gigabyte, most of it a hole of zero bytes, as a crash can leave one:
+    // the chart reads it through in memory of its own size and finds the rows around it.
+    void hugeSparseHistoryInBoundedMemory() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("huge_Health.csv");
+        HealthWiring::Write(path, History({"2021-03-25 90"}));
+        QCOMPARE(::truncate(QFile::encodeName(path).constData(), qint64(1) << 30), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\n2021,03,26,12:00,80,0\n");
+        file.close();
+
+        QComboBox combo;
+        combo.addItem("Day");
+        PainterWidget chart(nullptr);
+        chart.DisplayByCombo = &combo;
+        chart.HealthCsvPath = path;
+        const long before = PeakKiB();
+        chart.ReadHealthData();
+        QVERIFY(PeakKiB() - before < 64 * 1024);
+        QCOMPARE(Slots(chart, ChartColumnsFor("Day")), QStringList({"03/25=90", "03/26=80"}));
     }
 
     // Fields are decoded as pieces of the file, in the UTF-8 locale where this matters: a
@@ -147,7 +205,8 @@ private slots:
         QCOMPARE(p.PointValue[1], "97" + QString(QChar::ReplacementCharacter));
     }
 
-    // Odd histories of short fields, commas, blanks and line ends: both folds agree.
+    // Odd histories of short fields, commas, blanks and line ends, read in pieces of
+    // any size: both folds agree.
     void randomHistoriesAgree() {
         QRandomGenerator random(20240305);
         const char alphabet[] = "0123,,,\r\n Y";
@@ -156,9 +215,10 @@ private slots:
             const int size = random.bounded(400);
             for (int i = 0; i < size; ++i)
                 history += alphabet[random.bounded(int(sizeof alphabet) - 1)];
+            const int piece = kPieceSizes[random.bounded(int(std::size(kPieceSizes)))];
             for (const char *mode : {"Day", "Month", "Year"}) {
                 const ChartColumns columns = ChartColumnsFor(mode);
-                QCOMPARE(Slots(FoldHistory(history, columns), columns),
+                QCOMPARE(Slots(FoldHistory(history, columns, piece), columns),
                          Slots(FoldByRows(history, columns), columns));
             }
         }
@@ -188,6 +248,9 @@ private slots:
         QTest::newRow("50") << "50" << 80;
         QTest::newRow("0") << "0" << 146;
         QTest::newRow("66.6667 truncates") << "66.6667" << 57;
+        // In 32-bit floats; in doubles these give 116 and 128.
+        QTest::newRow("21.9697 in float") << "21.9697" << 117;
+        QTest::newRow("12.8788 in float") << "12.8788" << 129;
         QTest::newRow("below the 0 line") << "-3.33333" << 150;
         QTest::newRow("not a number") << "abc" << 146;
         QTest::newRow("empty") << "" << 146;

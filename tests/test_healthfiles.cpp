@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fakedrive.h"
 #include "healthrules.h"
@@ -22,6 +24,11 @@ FakeDrive &AddDrive(FakeDriveBus &bus, const QString &name, uint64_t erase,
     FakeDrive &drive = bus.addDrive(name);
     drive.model(kModel).serial(serial).firmware("S9FM02.1").attribute(173, 100, 100, erase);
     return drive;
+}
+
+ino_t Inode(const QString &path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 QString Today() {
@@ -211,8 +218,9 @@ private slots:
         w.listDrives();
         w.openPage();
         const QString history = HealthWiring::FileBase(kModel, kSerial) + ".csv";
-        const QByteArray content(
-            "Year,Month,Day,Time,Health,Erase\n2024,03,05,14:07,66.6667,1000\n");
+        QByteArray content("Year,Month,Day,Time,Health,Erase\n");
+        for (int i = 0; i < 5000; ++i)  // several pieces of the copy
+            content += "2024,03,05,14:07,66.6667," + QByteArray::number(1000 + i) + "\n";
         HealthWiring::Write(history, content);
         const QString target = QDir(".").absoluteFilePath("export.csv");
 
@@ -245,10 +253,16 @@ private slots:
         w.health->HealthExportButton->click();
         QCOMPARE(HealthWiring::Read(target), content);
 
-        // Onto the history itself: left as it is.
-        AnswerSaveDialog(QFileInfo(history).absoluteFilePath(), &seen, w.window, true);
-        w.health->HealthExportButton->click();
-        QCOMPARE(HealthWiring::Read(history), content);
+        // Onto the history itself, by its name or another: refused, the very file left
+        // in place (a copy renamed over it would be a new one).
+        const ino_t inode = Inode(history);
+        QCOMPARE(::link(QFile::encodeName(history).constData(), "hard.csv"), 0);
+        for (const QString &name : {QFileInfo(history).absoluteFilePath(), QString("hard.csv")}) {
+            AnswerSaveDialog(QDir(".").absoluteFilePath(name), &seen, w.window, true);
+            w.health->HealthExportButton->click();
+            QCOMPARE(Inode(history), inode);
+            QCOMPARE(HealthWiring::Read(history), content);
+        }
 
         // No history: nothing copied, the target untouched.
         QVERIFY(QFile::remove(history));

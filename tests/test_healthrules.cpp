@@ -172,6 +172,11 @@ private slots:
     void historyRow() {
         const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 59));
         QCOMPARE(HistoryRow(when, "66.6667", "1000"), QByteArray("2024,03,05,14:07,66.6667,1000\n"));
+        // Hours have two digits before 10:00 too.
+        QCOMPARE(HistoryRow(QDateTime(QDate(2024, 3, 5), QTime(9, 5)), "100", "0"),
+                 QByteArray("2024,03,05,09:05,100,0\n"));
+        QCOMPARE(HistoryRow(QDateTime(QDate(2024, 12, 31), QTime(0, 0)), "100", "0"),
+                 QByteArray("2024,12,31,00:00,100,0\n"));
         QCOMPARE(QByteArray(kHistoryHeader), QByteArray("Year,Month,Day,Time,Health,Erase\n"));
     }
 

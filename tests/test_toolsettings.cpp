@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
+#include <unistd.h>
 
 #include "fakedrive.h"
 #include "toolspage.h"
@@ -154,6 +156,33 @@ private slots:
         page.menu->ToolsIniPath = "./none_tools.ini";
         QVERIFY(!page.menu->RWIniFine(false));
         QCOMPARE(page.menu->AboveEdit->text(), QString("50"));
+    }
+
+    // The longest fields the page holds, in three-byte characters, make a file that reads
+    // back whole; a file far larger than that is no settings file and changes nothing.
+    void largestFileReadsBackLargerChangesNothing() {
+        QTextCodec *const locale = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        ToolsPage writer;
+        const QString longest(writer.menu->AboveEdit->maxLength(), QChar(0x20AC));
+        for (const auto &field : Fields(*writer.menu)) field.second->setText(longest);
+        writer.menu->ToolsIniPath = "./long_tools.ini";
+        QVERIFY(writer.menu->RWIniFine(true));
+        QVERIFY(QFileInfo("./long_tools.ini").size() > 12 * 3 * 32000);
+
+        ToolsPage reader;
+        reader.menu->ToolsIniPath = "./long_tools.ini";
+        QVERIFY(reader.menu->RWIniFine(false));
+        QTextCodec::setCodecForLocale(locale);
+        QCOMPARE(reader.menu->HostEdit->text(), longest);
+
+        // 2 GiB, most of it a hole: refused by its size, never read.
+        WriteFile("./huge_tools.ini", "1\nAboveValue= 70\n");
+        QCOMPARE(::truncate("./huge_tools.ini", qint64(2) << 30), 0);
+        reader.menu->AboveEdit->setText("50");
+        reader.menu->ToolsIniPath = "./huge_tools.ini";
+        QVERIFY(!reader.menu->RWIniFine(false));
+        QCOMPARE(reader.menu->AboveEdit->text(), QString("50"));
     }
 
     // A drive without a file keeps what the drive before showed; Save then writes that
