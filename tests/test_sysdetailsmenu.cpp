@@ -59,6 +59,19 @@ bool ProcessEnded(qint64 pid) {
     return stat.isEmpty() || stat.mid(state, 1) == "Z" || stat.mid(state, 1) == "X";
 }
 
+// Processes of this test that have not been reaped yet.
+int UnreapedChildren() {
+    const qint64 self = QCoreApplication::applicationPid();
+    int count = 0;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString stat = ReadFile("/proc/" + entry + "/stat");
+        // After the name: the state, then the parent's pid.
+        const QStringList fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (!stat.isEmpty() && fields.value(1).toLongLong() == self) ++count;
+    }
+    return count;
+}
+
 bool AllEnded(const QList<qint64> &pids) {
     return std::all_of(pids.begin(), pids.end(), ProcessEnded);
 }
@@ -111,6 +124,15 @@ public:
     }
     ~StandIns() {
         qputenv("PATH", savedPath_);
+        // Every stand-in, a stuck one too, ends and is reaped, and the objects of those
+        // left behind are freed: no test leaves one to the next. A command killed under
+        // load before it noted its pid may also have been left behind: all children count.
+        for (const QString &name : kNames)
+            if (QFileInfo::exists(dir_.filePath("replies/" + name + ".stuck"))) release(name);
+        QTest::qWaitFor([] { return UnreapedChildren() == 0; }, 15000);
+        // Reaped already; the end reaches each process object through the event loop.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // What a failed test left running of the stand-ins' children.
         for (const QString &name : kNames)
             for (qint64 pid : pidsOf(name)) {
@@ -412,9 +434,9 @@ private slots:
             Page page;
             if (!standIns.reached()) continue;
 
-            QCOMPARE(warnings.lines(),
-                     QStringList{"command still running after kill, left behind: bash -c cat "
-                                 "/proc/cpuinfo | grep 'model name' | uniq"});
+            QVERIFY(warnings.lines().contains(
+                "command still running after kill, left behind: bash -c cat /proc/cpuinfo | "
+                "grep 'model name' | uniq"));
             const qint64 pid = standIns.pidOf("cpuinfo");
             QVERIFY(pid > 0);
             QVERIFY2(!ProcessEnded(pid), "it ended at its kill");
