@@ -6,14 +6,12 @@
 
 namespace {
 
-constexpr int kDefaultFinishTimeoutMs = 30000;
-
-int gFinishTimeoutMs = kDefaultFinishTimeoutMs;
+int gFinishTimeoutMs = kCommandLimitMs;
 
 }  // namespace
 
 void CommandRunner::SetFinishTimeout(int msecs) {
-    gFinishTimeoutMs = msecs > 0 ? msecs : kDefaultFinishTimeoutMs;
+    gFinishTimeoutMs = msecs > 0 ? msecs : kCommandLimitMs;
 }
 
 int CommandRunner::FinishTimeout() {

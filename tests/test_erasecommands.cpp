@@ -7,33 +7,53 @@
 #include "erasecommands.h"
 
 Q_DECLARE_METATYPE(CommandOutcome::Kind)
+Q_DECLARE_METATYPE(ExternalCommand)
 
 class EraseCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The program and its arguments, and how reports name the command: never with the
+    // password.
     void commandLines_data() {
-        QTest::addColumn<QStringList>("line");
+        QTest::addColumn<ExternalCommand>("command");
         QTest::addColumn<QStringList>("expected");
-        auto line = [](const ExternalCommand &c) { return QStringList(c.program) + c.arguments; };
-        QTest::newRow("frozen check")
-            << line(FrozenCheckCommand("/dev/sdb")) << QStringList{"hdparm", "-I", "/dev/sdb"};
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("frozen check") << FrozenCheckCommand("/dev/sdb")
+                                      << QStringList{"hdparm", "-I", "/dev/sdb"} << "hdparm";
         QTest::newRow("set password")
-            << line(SetPasswordCommand("AbCd", "/dev/sdb"))
+            << SetPasswordCommand("AbCd", "/dev/sdb")
             << QStringList{"hdparm", "--user-master", "u", "--security-set-pass",
-                           "AbCd",   "/dev/sdb"};
+                           "AbCd",   "/dev/sdb"}
+            << "hdparm --security-set-pass /dev/sdb";
         QTest::newRow("erase, through time")
-            << line(SecurityEraseCommand("AbCd", "/dev/sdb"))
+            << SecurityEraseCommand("AbCd", "/dev/sdb")
             << QStringList{"time", "hdparm",  "--user-master", "u", "--security-erase",
-                           "AbCd", "/dev/sdb"};
-        QTest::newRow("unlock") << line(SecurityDisableCommand("AbCd", "/dev/sdb"))
+                           "AbCd", "/dev/sdb"}
+            << "hdparm --security-erase /dev/sdb";
+        QTest::newRow("unlock") << SecurityDisableCommand("AbCd", "/dev/sdb")
                                 << QStringList{"hdparm", "--user-master", "u", "--security-disable",
-                                               "AbCd",   "/dev/sdb"};
+                                               "AbCd",   "/dev/sdb"}
+                                << "hdparm --security-disable /dev/sdb";
     }
     void commandLines() {
-        QFETCH(QStringList, line);
+        QFETCH(ExternalCommand, command);
         QFETCH(QStringList, expected);
-        QCOMPARE(line, expected);
+        QFETCH(QString, shown);
+        QCOMPARE(QStringList(command.program) + command.arguments, expected);
+        QCOMPARE(command.Name(), shown);
+    }
+
+    // What the program waits for: 30 seconds for a command (tests shorten it), 1 second
+    // between setting the password and the erase.
+    void limitsOfTheProgram() {
+        QCOMPARE(CurrentEraseTimings().commandLimitMs, 30000);
+        QCOMPARE(CurrentEraseTimings().pauseMs, 1000);
+        {
+            EraseStandins standins;
+            QCOMPARE(CurrentEraseTimings().commandLimitMs, EraseStandins::kLimitMs);
+        }
+        QCOMPARE(CurrentEraseTimings().commandLimitMs, 30000);
     }
 
     void notFrozen_data() {

@@ -18,6 +18,10 @@ QString PasswordOf(const StandinCall &call) {
     return call.arguments.value(call.arguments.size() - 2);
 }
 
+QStringList Words(const QString &text) {
+    return text.split(QRegularExpression("[\\s.:()]+"), Qt::SkipEmptyParts);
+}
+
 QString SetPass(const QString &password) {
     return "hdparm --user-master u --security-set-pass " + password + " " + kDrive;
 }
@@ -121,8 +125,8 @@ private slots:
         QCOMPARE(standins->calls().first().endMs, -1);
         QCOMPARE(boxes->texts(),
                  QStringList{"The secure erase of /dev/sdc finished, but a command failed.\n"
-                             "Setting the temporary password: hdparm timed out and was "
-                             "stopped."});
+                             "Setting the temporary password: hdparm --security-set-pass "
+                             "/dev/sdc timed out and was stopped."});
     }
 
     void failures_data() {
@@ -137,29 +141,33 @@ private slots:
         QTest::newRow("erase refused: unlocked again")
             << both << 0 << 5 << 0 << true
             << incomplete +
-                   "Erase: time exited with status 5.\n"
+                   "Erase: hdparm --security-erase /dev/sdc exited with status 5.\n"
                    "The temporary password was removed again.";
         QTest::newRow("unlock refused too")
             << both << 0 << 5 << 7 << true
             << incomplete +
-                   "Erase: time exited with status 5.\n"
-                   "Removing the temporary password: hdparm exited with status 7.\n"
+                   "Erase: hdparm --security-erase /dev/sdc exited with status 5.\n"
+                   "Removing the temporary password: hdparm --security-disable /dev/sdc "
+                   "exited with status 7.\n"
                    "The drive may be locked at its next power-on.";
         QTest::newRow("time missing: unlocked again")
             << QStringList{"hdparm"} << 0 << 0 << 0 << true
             << incomplete +
-                   "Erase: time could not be started.\n"
+                   "Erase: hdparm --security-erase /dev/sdc could not be started (time is "
+                   "missing or not executable).\n"
                    "The temporary password was removed again.";
         QTest::newRow("no password set: no unlock")
             << both << 5 << 5 << 0 << false
             << incomplete +
-                   "Setting the temporary password: hdparm exited with status 5.\n"
-                   "Erase: time exited with status 5.";
+                   "Setting the temporary password: hdparm --security-set-pass /dev/sdc "
+                   "exited with status 5.\n"
+                   "Erase: hdparm --security-erase /dev/sdc exited with status 5.";
         QTest::newRow("hdparm missing: no unlock")
             << QStringList{"time"} << 0 << 0 << 0 << false
             << incomplete +
-                   "Setting the temporary password: hdparm could not be started.\n"
-                   "Erase: time exited with status 127.";
+                   "Setting the temporary password: hdparm --security-set-pass /dev/sdc "
+                   "could not be started.\n"
+                   "Erase: hdparm --security-erase /dev/sdc exited with status 127.";
     }
     void failures() {
         QFETCH(QStringList, programs);
@@ -186,6 +194,7 @@ private slots:
         }
         QCOMPARE(boxes->texts(), QStringList{report});
         const SeenBox &box = boxes->seen().first();
+        QVERIFY(!Words(box.text).contains(PasswordOf(calls.first())));
         QCOMPARE(box.title, QString("Tandel Kestrelwat"));
         QVERIFY(box.modal && !box.hasParent && box.widened);
     }
@@ -206,7 +215,7 @@ private slots:
         display = false;
         QTRY_COMPARE(boxes->seen().size(), 1);
         QTRY_VERIFY(Ended());
-        QVERIFY(!boxes->texts().first().contains(Password()));
+        QVERIFY(!Words(boxes->texts().first()).contains(Password()));
     }
 
     void closeBeforeStartDoesNothing() {
@@ -284,7 +293,8 @@ private slots:
         QCOMPARE(standins->lines(), QStringList({SetPass(password), TimeErase(password),
                                                  Erase(password), Disable(password)}));
         QCOMPARE(boxes->texts().last(), QString("The secure erase of /dev/sdc did not complete.\n"
-                                                "Erase: time exited with status 5.\n"
+                                                "Erase: hdparm --security-erase /dev/sdc "
+                                                "exited with status 5.\n"
                                                 "The temporary password was removed again."));
     }
 

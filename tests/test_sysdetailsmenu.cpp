@@ -1,8 +1,8 @@
 // The system-details page: layout, machine rows from stand-in commands and from
 // the real ones, commands that hang or cannot be killed, and the drive rows.
+#include <signal.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
@@ -10,11 +10,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "commandrunner.h"
 #include "fakedrive.h"
 #include "layoutfonts.h"
+#include "machinedetails.h"
 #include "sysdetailsmenu.h"
 
 namespace {
@@ -45,6 +47,68 @@ const QList<QStringList> kCommands = {
     {"bash", "-c", "lspci"},
 };
 
+QString ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Gone, or ended and only waiting to be reaped.
+bool ProcessEnded(qint64 pid) {
+    const QString stat = ReadFile(QString("/proc/%1/stat").arg(pid));
+    const int state = stat.lastIndexOf(')') + 2;  // after the name, which may hold anything
+    return stat.isEmpty() || stat.mid(state, 1) == "Z" || stat.mid(state, 1) == "X";
+}
+
+// Processes of this test that have not been reaped yet.
+int UnreapedChildren() {
+    const qint64 self = QCoreApplication::applicationPid();
+    int count = 0;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString stat = ReadFile("/proc/" + entry + "/stat");
+        // After the name: the state, then the parent's pid.
+        const QStringList fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (!stat.isEmpty() && fields.value(1).toLongLong() == self) ++count;
+    }
+    return count;
+}
+
+bool AllEnded(const QList<qint64> &pids) {
+    return std::all_of(pids.begin(), pids.end(), ProcessEnded);
+}
+
+// Collects the warnings issued while it lives, in place of printing them.
+class WarningLog {
+public:
+    WarningLog() {
+        Lines().clear();
+        previous_ = qInstallMessageHandler(Handle);
+    }
+    ~WarningLog() { qInstallMessageHandler(previous_); }
+    WarningLog(const WarningLog &) = delete;
+    WarningLog &operator=(const WarningLog &) = delete;
+    QStringList lines() const { return Lines(); }
+
+private:
+    static QStringList &Lines() {
+        static QStringList lines;
+        return lines;
+    }
+    static void Handle(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (type == QtWarningMsg)
+            Lines() << text;
+        else
+            previous_(type, context, text);
+    }
+    static QtMessageHandler previous_;
+};
+QtMessageHandler WarningLog::previous_ = nullptr;
+
+// Tests of what happens at the commands' limit shorten it, and try again with it doubled
+// for as long as a stand-in had not got where its reply sends it by then: a machine too
+// busy to run a script in time says nothing about the runner.
+constexpr int kFirstLimitMs = 300;
+constexpr int kLastLimitMs = 20000;
+
 // "bash" and "awk" first on PATH, answering from reply files (tests/sysdetails/standin.sh).
 class StandIns {
 public:
@@ -58,14 +122,33 @@ public:
         qputenv("KW_STANDIN_REPLIES", dir_.filePath("replies").toLocal8Bit());
         qputenv("KW_UNKILLABLE", KW_UNKILLABLE);
     }
-    ~StandIns() { qputenv("PATH", savedPath_); }
+    ~StandIns() {
+        qputenv("PATH", savedPath_);
+        // Every stand-in, a stuck one too, ends and is reaped, and the objects of those
+        // left behind are freed: no test leaves one to the next. A command killed under
+        // load before it noted its pid may also have been left behind: all children count.
+        for (const QString &name : kNames)
+            if (QFileInfo::exists(dir_.filePath("replies/" + name + ".stuck"))) release(name);
+        QTest::qWaitFor([] { return UnreapedChildren() == 0; }, 15000);
+        // Reaped already; the end reaches each process object through the event loop.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // What a failed test left running of the stand-ins' children.
+        for (const QString &name : kNames)
+            for (qint64 pid : pidsOf(name)) {
+                const QString comm = ReadFile(QString("/proc/%1/comm").arg(pid)).trimmed();
+                if (!ProcessEnded(pid) && (comm == "sleep" || comm == "cat"))
+                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+    }
 
     // What the command called name prints (names as in standin.sh).
     StandIns &reply(const QString &name, const QByteArray &output) {
         write(name, output);
         return *this;
     }
-    // How it ends: "hang", "stuck" or "status" (with the status as content).
+    // How it ends: "hang", "stuck", "pipeline", "daemon" or "status" (with the status as
+    // content); see standin.sh.
     StandIns &ends(const QString &name, const QString &how, const QByteArray &content = {}) {
         write(name + '.' + how, content);
         return *this;
@@ -93,12 +176,31 @@ public:
             if (!line.isEmpty()) result << QString::fromUtf8(line).split(QChar(0x1F));
         return result;
     }
-    qint64 pidOf(const QString &name) const {
-        QFile file(dir_.filePath("replies/" + name + ".pid"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    // The pids the command noted: its own first, then those of its children.
+    QList<qint64> pidsOf(const QString &name) const {
+        QList<qint64> pids;
+        for (const QString &line : ReadReply(name + ".pid").split('\n', Qt::SkipEmptyParts))
+            pids << line.toLongLong();
+        return pids;
     }
+    qint64 pidOf(const QString &name) const { return pidsOf(name).value(0); }
+    // Every command that ran printed its output and got where its reply file sends it
+    // before its limit: without that, a short limit says nothing about the runner.
+    bool reached(const QStringList &names = kNames) const {
+        for (const QString &name : names)
+            if (!QFileInfo::exists(dir_.filePath("replies/" + name + ".reached"))) return false;
+        return true;
+    }
+    void release(const QString &name) { write(name + ".release", {}); }
+
+    // Names of the ten commands in standin.sh, in their order.
+    static const QStringList kNames;
 
 private:
+    QString ReadReply(const QString &name) const {
+        QFile file(dir_.filePath("replies/" + name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     void write(const QString &name, const QByteArray &content) {
         QFile file(dir_.filePath("replies/" + name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -108,6 +210,11 @@ private:
     QByteArray savedPath_;
     QTemporaryDir dir_;
 };
+
+const QStringList StandIns::kNames = {"board_vendor", "board_name", "board_version",
+                                      "bios_vendor",  "bios_version", "bios_date",
+                                      "cpuinfo",      "memtotal",   "memfree",
+                                      "lspci"};
 
 // The page inside a container of the real page's size.
 struct Page {
@@ -129,11 +236,6 @@ struct Page {
     std::unique_ptr<QWidget> container;
     std::unique_ptr<SysDetailsMenu> menu;
 };
-
-QString ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 QString ModelField(const QString &model) {
     return model.leftJustified(40, ' ');
@@ -258,22 +360,64 @@ private slots:
                               QSysInfo::prettyProductName(), "0 MB / 0 MB", ""}));
     }
 
+    // The program waits 30 seconds for each command, the limit tests shorten.
+    void limitIsThirtySeconds() {
+        QCOMPARE(CommandRunner::FinishTimeout(), 30000);
+        CommandRunner::SetFinishTimeout(kFirstLimitMs);
+        QCOMPARE(CommandRunner::FinishTimeout(), kFirstLimitMs);
+        CommandRunner::SetFinishTimeout(0);
+        QCOMPARE(CommandRunner::FinishTimeout(), 30000);
+    }
+
     // A command still running at its timeout is killed; what it printed is kept.
     void hangingCommand() {
-        CommandRunner::SetFinishTimeout(300);
-        StandIns standIns;
-        standIns.fullMachine().ends("board_name", "hang").ends("lspci", "hang");
-        QElapsedTimer clock;
-        clock.start();
-        Page page;
-        QVERIFY2(clock.elapsed() < 20000, "the page waited for a command past its timeout");
+        for (int limit = kFirstLimitMs; limit <= kLastLimitMs; limit *= 2) {
+            StandIns standIns;
+            standIns.fullMachine().ends("board_name", "hang").ends("lspci", "hang");
+            CommandRunner::SetFinishTimeout(limit);
+            Page page;
+            if (!standIns.reached()) continue;
 
-        QCOMPARE(standIns.calls(), kCommands);
-        QCOMPARE(page.cell(0, 1), QStringLiteral("Manufacturer: Micro-Star International Co., "
-                                                 "Ltd.\nModel: B450 TOMAHAWK (MS-7C02)\n"
-                                                 "Version: 1.0"));
-        QCOMPARE(page.cell(5, 1), QStringLiteral("Advanced Micro Devices, Inc. [AMD] 400 Series "
-                                                 "Chipset SATA Controller (rev 01)"));
+            QCOMPARE(standIns.calls(), kCommands);
+            QVERIFY(AllEnded(standIns.pidsOf("board_name") + standIns.pidsOf("lspci")));
+            QCOMPARE(page.cell(0, 1), QStringLiteral("Manufacturer: Micro-Star International "
+                                                     "Co., Ltd.\nModel: B450 TOMAHAWK "
+                                                     "(MS-7C02)\nVersion: 1.0"));
+            QCOMPARE(page.cell(5, 1), QStringLiteral("Advanced Micro Devices, Inc. [AMD] 400 "
+                                                     "Series Chipset SATA Controller (rev 01)"));
+            return;
+        }
+        QFAIL("the stand-ins never got to their ends within the limit");
+    }
+
+    // A command ends with everything it started: at its timeout the members of its
+    // pipeline and a child in the background, after a normal end a child left running.
+    void commandEndsWithItsGroup_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("members");
+        QTest::addColumn<int>("firstLimitMs");
+        QTest::newRow("pipeline, killed at the timeout") << "pipeline" << 4 << kFirstLimitMs;
+        QTest::newRow("background child, normal end") << "daemon" << 2 << 30000;
+    }
+    void commandEndsWithItsGroup() {
+        QFETCH(QString, how);
+        QFETCH(int, members);
+        QFETCH(int, firstLimitMs);
+        const ExternalCommand &processor = MachineCommands()[kProcessorCommand];
+        for (int limit = firstLimitMs; limit <= qMax(firstLimitMs, kLastLimitMs); limit *= 2) {
+            StandIns standIns;
+            standIns.reply("cpuinfo", "model name\t: Z80\n").ends("cpuinfo", how);
+            CommandRunner::SetFinishTimeout(limit);
+            const QString output = CommandRunner().Run(processor.program, processor.arguments);
+            if (!standIns.reached({"cpuinfo"})) continue;
+
+            QCOMPARE(output, QStringLiteral("model name\t: Z80\n"));
+            const QList<qint64> group = standIns.pidsOf("cpuinfo");
+            QCOMPARE(group.size(), members);
+            QTRY_VERIFY_WITH_TIMEOUT(AllEnded(group), 10000);
+            return;
+        }
+        QFAIL("the stand-in never got to its end within the limit");
     }
 
     // One that even the kill cannot end (stuck in the kernel) is left behind after a
@@ -282,28 +426,33 @@ private slots:
         // The stand-in traces itself, which Yama's stricter modes forbid.
         const int scope = ReadFile("/proc/sys/kernel/yama/ptrace_scope").trimmed().toInt();
         if (scope == 3 || (scope == 2 && geteuid() != 0)) QSKIP("ptrace is not allowed here");
-        CommandRunner::SetFinishTimeout(300);
-        StandIns standIns;
-        standIns.fullMachine().ends("cpuinfo", "stuck");
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("command still running after kill, left behind: "
-                                                "bash -c cat /proc/cpuinfo"));
-        QElapsedTimer clock;
-        clock.start();
-        Page page;
-        QVERIFY2(clock.elapsed() < 20000, "the page waited for a command it could not kill");
+        for (int limit = kFirstLimitMs; limit <= kLastLimitMs; limit *= 2) {
+            StandIns standIns;
+            standIns.fullMachine().ends("cpuinfo", "stuck");
+            CommandRunner::SetFinishTimeout(limit);
+            const WarningLog warnings;
+            Page page;
+            if (!standIns.reached()) continue;
 
-        const qint64 pid = standIns.pidOf("cpuinfo");
-        QVERIFY(pid > 0);
-        QVERIFY2(QFileInfo::exists(QString("/proc/%1").arg(pid)), "it ended at its kill");
-        QCOMPARE(standIns.calls(), kCommands);
-        QCOMPARE(page.cell(2, 1), QStringLiteral("AMD Ryzen 5 3600 6-Core Processor"));
-        QCOMPARE(page.cell(4, 1), QStringLiteral("15953 MB / 6367 MB"));
-        QVERIFY(page.cell(5, 1).startsWith("Advanced Micro Devices"));
+            QVERIFY(warnings.lines().contains(
+                "command still running after kill, left behind: bash -c cat /proc/cpuinfo | "
+                "grep 'model name' | uniq"));
+            const qint64 pid = standIns.pidOf("cpuinfo");
+            QVERIFY(pid > 0);
+            QVERIFY2(!ProcessEnded(pid), "it ended at its kill");
+            QCOMPARE(standIns.calls(), kCommands);
+            QCOMPARE(page.cell(2, 1), QStringLiteral("AMD Ryzen 5 3600 6-Core Processor"));
+            QCOMPARE(page.cell(4, 1), QStringLiteral("15953 MB / 6367 MB"));
+            QVERIFY(page.cell(5, 1).startsWith("Advanced Micro Devices"));
 
-        // Once it ends, the process left behind is reaped (no zombie) and its object freed.
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QString("/proc/%1").arg(pid)), 15000);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // Once it ends, the process left behind is reaped (no zombie) and its object
+            // freed.
+            standIns.release("cpuinfo");
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QString("/proc/%1").arg(pid)), 15000);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return;
+        }
+        QFAIL("the stand-ins never got to their ends within the limit");
     }
 
     // The real commands of this machine; where it has no DMI files, the prefixes alone.

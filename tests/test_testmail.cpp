@@ -11,7 +11,12 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "capture.h"
@@ -70,12 +75,51 @@ public:
         return QByteArray::fromBase64(messages().at(i).value("data").toString().toLatin1());
     }
 
+    qint64 pid() const { return process_.processId(); }
+
     int port = 0;
 
 private:
     QTemporaryDir dir_;
     QString log_;
     QProcess process_;
+};
+
+// Kills a process unless stopped in time. A send held by a server that never answers
+// ends when the server's end closes the connection, so a test can tell a send that
+// waited too long from one that would never end.
+class Watchdog {
+public:
+    Watchdog(qint64 pid, long msecs)
+        : thread_([this, pid, msecs] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (stopping_.wait_for(lock, std::chrono::milliseconds(msecs),
+                                     [this] { return stopped_; }))
+                  return;
+              fired_ = true;
+              ::kill(static_cast<pid_t>(pid), SIGKILL);
+          }) {}
+    ~Watchdog() { stop(); }
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+
+    // True when it had to kill.
+    bool stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        stopping_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stopped_ = false;
+    bool fired_ = false;
+    std::thread thread_;
 };
 
 // The page with an account filled in, sent through the main window's slot.
@@ -123,8 +167,20 @@ std::vector<QByteArray> Pieces(size_t size) {
 class TestTestMail : public QObject {
     Q_OBJECT
 
+private:
+    MailTimeouts programTimeouts;
+
 private slots:
-    void initTestCase() { SetMailTimeouts(kTestTimeouts); }
+    void initTestCase() {
+        programTimeouts = CurrentMailTimeouts();
+        SetMailTimeouts(kTestTimeouts);
+    }
+
+    // What the program allows a send: 10 seconds to connect, 30 in all.
+    void timeoutsOfTheProgram() {
+        QCOMPARE(programTimeouts.connectMs, 10000L);
+        QCOMPARE(programTimeouts.totalMs, 30000L);
+    }
 
     void readCallbackDeliversOneEntryPerCall_data() {
         QTest::addColumn<int>("size");
@@ -317,6 +373,31 @@ private slots:
         QCOMPARE(boxes, kFail);
         QVERIFY(elapsed.elapsed() < 15000);
         QVERIFY(page.stderrText.contains("curl_easy_perform() failed: Timeout was reached\n"));
+    }
+
+    // A server that takes the message and never answers its end is given up at the total
+    // limit: "Send mail Fail", not a window held for ever. The limit is shortened, and
+    // doubled for as long as the machine was too slow to get the message across in it.
+    void serverMuteAfterTheMessageIsGivenUp() {
+        for (long total = 2000; total <= 32000; total *= 2) {
+            SmtpServer server("mute-after-data");
+            QVERIFY(server.port);
+            MailPage page;
+            page.account("127.0.0.1", server.port);
+            SetMailTimeouts({kTestTimeouts.connectMs, total});
+            Watchdog watchdog(server.pid(), total + 60000);
+            const QStringList boxes = page.send();
+            const bool waitedTooLong = watchdog.stop();
+            SetMailTimeouts(kTestTimeouts);
+            QVERIFY2(!waitedTooLong, "the send waited on far past its total limit");
+            if (server.messages().isEmpty()) continue;
+
+            QCOMPARE(boxes, kFail);
+            QVERIFY2(page.stderrText.contains("curl_easy_perform() failed: Timeout was reached\n"),
+                     page.stderrText.constData());
+            return;
+        }
+        QFAIL("the message never reached the server within the limit");
     }
 
     // Where TLS cannot be had with a trusted server, nothing crosses: no login, no mail.

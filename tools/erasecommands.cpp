@@ -11,6 +11,18 @@ const char kUser[] = "u";
 
 EraseTimings gTimings;
 
+// "hdparm --security-erase /dev/sdc": the operation and the drive, no password.
+QString HdparmLabel(const char *operation, const QString &devicePath) {
+    return QStringList{kHdparm, operation, devicePath}.join(QLatin1Char(' '));
+}
+
+ExternalCommand SecurityCommand(const char *operation, const QString &password,
+                                const QString &devicePath) {
+    return {kHdparm,
+            {kUserPassword, kUser, operation, password, devicePath},
+            HdparmLabel(operation, devicePath)};
+}
+
 }  // namespace
 
 const char kNotFrozenMarker[] = "not\tfrozen";
@@ -20,15 +32,18 @@ ExternalCommand FrozenCheckCommand(const QString &devicePath) {
 }
 
 ExternalCommand SetPasswordCommand(const QString &password, const QString &devicePath) {
-    return {kHdparm, {kUserPassword, kUser, "--security-set-pass", password, devicePath}};
+    return SecurityCommand("--security-set-pass", password, devicePath);
 }
 
 ExternalCommand SecurityEraseCommand(const QString &password, const QString &devicePath) {
-    return {kTiming, {kHdparm, kUserPassword, kUser, "--security-erase", password, devicePath}};
+    ExternalCommand hdparm = SecurityCommand("--security-erase", password, devicePath);
+    hdparm.arguments.prepend(hdparm.program);
+    hdparm.program = kTiming;
+    return hdparm;
 }
 
 ExternalCommand SecurityDisableCommand(const QString &password, const QString &devicePath) {
-    return {kHdparm, {kUserPassword, kUser, "--security-disable", password, devicePath}};
+    return SecurityCommand("--security-disable", password, devicePath);
 }
 
 bool ReportsNotFrozen(const QString &report) {

@@ -6,7 +6,8 @@
 
 #include "externalcommand.h"
 
-// Every command runs as a program found on PATH, without a shell.
+// Every command runs as a program found on PATH, without a shell. The labels, which
+// reports show, name the hdparm operation and the drive, never the password.
 ExternalCommand FrozenCheckCommand(const QString &devicePath);
 ExternalCommand SetPasswordCommand(const QString &password, const QString &devicePath);
 // Always through the timing command.
@@ -28,7 +29,7 @@ QString RunFrozenCheck(const QString &devicePath);
 
 // The secure erase's time limits. Tests shorten them; the program keeps the defaults.
 struct EraseTimings {
-    int commandLimitMs = 30000;  // frozen check, set password, unlock
+    int commandLimitMs = kCommandLimitMs;  // frozen check, set password, unlock
     int pauseMs = 1000;          // between the set-password and the erase command
 };
 const EraseTimings &CurrentEraseTimings();

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QProcess>
 
 #include "windowspacer.h"
 
@@ -75,10 +74,10 @@ QString EraseSequence::DevicePath() const {
 void EraseSequence::StartCommand(Step step, const ExternalCommand &command, bool limited) {
     DiscardProcess();
     step_ = step;
-    program_ = command.program;
+    Show(command);
     stoppedAtLimit_ = false;
     const int generation = ++generation_;
-    process_ = new QProcess(this);
+    process_ = new GroupProcess(this);
     process_->setStandardErrorFile(QProcess::nullDevice());
     // Queued: the next command never starts inside the signal of the one before.
     connect(
@@ -97,7 +96,7 @@ void EraseSequence::StartCommand(Step step, const ExternalCommand &command, bool
 void EraseSequence::StopAtLimit() {
     if (!process_ || process_->state() == QProcess::NotRunning) return;
     stoppedAtLimit_ = true;
-    process_->kill();  // its end goes on through CommandEnded
+    process_->KillGroup();  // its end goes on through CommandEnded
 }
 
 void EraseSequence::CommandEnded(int generation) {
@@ -109,14 +108,14 @@ void EraseSequence::CommandEnded(int generation) {
 
     switch (step_) {
         case Step::SettingPassword:
-            Record(kSetPasswordStep, program_, outcome);
+            Record(kSetPasswordStep, outcome);
             passwordMaybeSet_ = PasswordMaybeSet(outcome);
             DiscardProcess();
             step_ = Step::Pausing;
             pauseTimer_.start(CurrentEraseTimings().pauseMs);
             break;
         case Step::Erasing:
-            Record(kEraseStep, program_, outcome);
+            Record(kEraseStep, outcome);
             eraseSucceeded_ = !outcome.failed();
             if (outcome.failed() && passwordMaybeSet_) {
                 StartCommand(Step::Unlocking, SecurityDisableCommand(password_, devicePath_), true);
@@ -153,18 +152,21 @@ void EraseSequence::EndCommands() {
     emit CommandsEnded();
 }
 
-void EraseSequence::Record(const char *stepName, const QString &program,
-                           const CommandOutcome &outcome) {
+void EraseSequence::Show(const ExternalCommand &command) {
+    shown_ = {command.program, {}, command.label};  // the password stays out
+}
+
+void EraseSequence::Record(const char *stepName, const CommandOutcome &outcome) {
     if (!outcome.failed()) return;
     failed_ = true;
-    reportLines_ << QString("%1: %2.").arg(stepName, DescribeOutcome(program, outcome));
+    reportLines_ << QString("%1: %2.").arg(stepName, DescribeOutcome(shown_, outcome));
 }
 
 void EraseSequence::RecordUnlock(const CommandOutcome &outcome) {
     if (outcome.failed()) {
         failed_ = true;
         reportLines_ << QString("%1: %2.\nThe drive may be locked at its next power-on.")
-                            .arg(kUnlockStep, DescribeOutcome(program_, outcome));
+                            .arg(kUnlockStep, DescribeOutcome(shown_, outcome));
     } else {
         reportLines_ << "The temporary password was removed again.";
     }
@@ -197,7 +199,7 @@ void EraseSequence::Shutdown() {
             // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage)
             if (process_->state() == QProcess::NotRunning) {
                 const CommandOutcome outcome = OutcomeOf(*process_, false);
-                Record(kSetPasswordStep, program_, outcome);
+                Record(kSetPasswordStep, outcome);
                 passwordMaybeSet_ = PasswordMaybeSet(outcome);
             } else {
                 WaitOrKill(*process_, 0);
@@ -210,7 +212,7 @@ void EraseSequence::Shutdown() {
         case Step::Erasing: {
             WaitForEraseWithNotice();
             const CommandOutcome outcome = OutcomeOf(*process_, false);
-            Record(kEraseStep, program_, outcome);
+            Record(kEraseStep, outcome);
             eraseSucceeded_ = !outcome.failed();
             if (outcome.failed() && passwordMaybeSet_) UnlockBlocking();
             break;
@@ -241,7 +243,7 @@ void EraseSequence::Shutdown() {
 void EraseSequence::UnlockBlocking() {
     DiscardProcess();
     const ExternalCommand unlock = SecurityDisableCommand(password_, devicePath_);
-    program_ = unlock.program;
+    Show(unlock);
     RecordUnlock(RunCommandBlocking(unlock, CurrentEraseTimings().commandLimitMs).outcome);
 }
 
@@ -277,7 +279,7 @@ void EraseSequence::Reset() {
     step_ = Step::Idle;
     devicePath_.clear();
     password_.clear();
-    program_.clear();
+    shown_ = {};
     stoppedAtLimit_ = false;
     passwordMaybeSet_ = true;
     eraseSucceeded_ = false;

@@ -11,8 +11,6 @@
 
 #include "erasecommands.h"
 
-class QProcess;
-
 class EraseSequence : public QObject {
     Q_OBJECT
 
@@ -57,7 +55,8 @@ private:
     void StartErase();
     void EndCommands();
     void ShowReport();
-    void Record(const char *stepName, const QString &program, const CommandOutcome &outcome);
+    void Show(const ExternalCommand &command);
+    void Record(const char *stepName, const CommandOutcome &outcome);
     void RecordUnlock(const CommandOutcome &outcome);
     void UnlockBlocking();
     void WaitForEraseWithNotice();
@@ -68,8 +67,8 @@ private:
     Step step_ = Step::Idle;
     QString devicePath_;
     QString password_;
-    QProcess *process_ = nullptr;
-    QString program_;              // of the command under way
+    GroupProcess *process_ = nullptr;
+    ExternalCommand shown_;        // the command under way as reports name it, no arguments
     int generation_ = 0;           // tells a late report of an earlier process from the current one
     bool stoppedAtLimit_ = false;  // the command under way was killed at its limit
     bool passwordMaybeSet_ = true;

@@ -1,6 +1,7 @@
 #include "externalcommand.h"
 
-#include <QProcess>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -8,6 +9,30 @@ namespace {
 constexpr int kKillWaitMs = 1000;
 
 }  // namespace
+
+GroupProcess::GroupProcess(QObject *parent) : QProcess(parent) {
+    // Started: the child has run setupChildProcess and the exec, so the group exists.
+    connect(this, &QProcess::started, this, [this] { group_ = processId(); });
+    // The program has ended; a member it left running must not live on unwatched. The
+    // group's number cannot be handed out again while a member still holds it, and pids
+    // are drawn in turn, so an empty group's number names no other group meanwhile.
+    connect(this, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this] {
+                if (group_ > 0) KillGroup();
+            });
+}
+
+void GroupProcess::KillGroup() {
+    if (group_ > 0)
+        ::kill(static_cast<pid_t>(-group_), SIGKILL);
+    else
+        kill();
+}
+
+// In the child, between fork and exec: only async-signal-safe calls here.
+void GroupProcess::setupChildProcess() {
+    ::setpgid(0, 0);
+}
 
 QString CommandOutputText(const QByteArray &output) {
     const int zero = output.indexOf('\0');
@@ -43,10 +68,18 @@ QString DescribeOutcome(const QString &program, const CommandOutcome &outcome) {
     return program;
 }
 
-bool WaitOrKill(QProcess &process, int limitMs) {
+QString DescribeOutcome(const ExternalCommand &command, const CommandOutcome &outcome) {
+    QString text = DescribeOutcome(command.Name(), outcome);
+    if (outcome.kind == CommandOutcome::FailedToStart && !command.label.isEmpty() &&
+        !command.label.startsWith(command.program + QLatin1Char(' ')))
+        text += QStringLiteral(" (%1 is missing or not executable)").arg(command.program);
+    return text;
+}
+
+bool WaitOrKill(GroupProcess &process, int limitMs) {
     process.waitForFinished(limitMs);
     if (process.state() == QProcess::NotRunning) return false;
-    process.kill();
+    process.KillGroup();
     process.waitForFinished(kKillWaitMs);
     return true;
 }
@@ -58,7 +91,7 @@ void LeaveBehind(QProcess *process) {
 }
 
 CommandResult RunCommandBlocking(const ExternalCommand &command, int limitMs) {
-    auto *process = new QProcess;
+    auto *process = new GroupProcess;
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start(command.program, command.arguments);
     const bool killed = WaitOrKill(*process, limitMs);

@@ -3,15 +3,43 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
-class QProcess;
+// How long a command may run before it is stopped, unless its caller says otherwise.
+constexpr int kCommandLimitMs = 30000;
 
 // A program, found on PATH, and its arguments.
 struct ExternalCommand {
+    ExternalCommand() = default;
+    ExternalCommand(QString name, QStringList args, QString shownAs = QString())
+        : program(std::move(name)), arguments(std::move(args)), label(std::move(shownAs)) {}
+
     QString program;
     QStringList arguments;
+    QString label;  // how reports name it, without secret arguments; empty: the program
+
+    QString Name() const { return label.isEmpty() ? program : label; }
+};
+
+// A process whose program leads a process group of its own, so that what it starts (the
+// members of a pipeline, a child left in the background) ends with it: at a kill, and
+// when the program itself has ended, whatever is left of its group is killed.
+class GroupProcess : public QProcess {
+public:
+    explicit GroupProcess(QObject *parent = nullptr);
+
+    // SIGKILL to the whole group once the program has started; before that, to the
+    // process alone, which has started nothing yet.
+    void KillGroup();
+
+protected:
+    void setupChildProcess() override;
+
+private:
+    qint64 group_ = 0;  // the program's pid, once it runs
 };
 
 // A command's standard output up to its first zero byte, decoded as UTF-8.
@@ -37,11 +65,14 @@ CommandOutcome OutcomeOf(const QProcess &process, bool stoppedAtLimit);
 
 // "hdparm exited with status 5", "time could not be started", ...: for the operator.
 QString DescribeOutcome(const QString &program, const CommandOutcome &outcome);
+// The same under the command's name; a labelled command run through another program
+// that could not be started names that program too.
+QString DescribeOutcome(const ExternalCommand &command, const CommandOutcome &outcome);
 
-// Waits for the process up to limitMs; one still running then is killed and its end
-// awaited briefly. True when it had to be killed. A process still running afterwards
-// outlived even the kill (stuck in the kernel): hand it to LeaveBehind.
-bool WaitOrKill(QProcess &process, int limitMs);
+// Waits for the process up to limitMs; one still running then is killed with its group
+// and its end awaited briefly. True when it had to be killed. A process still running
+// afterwards outlived even the kill (stuck in the kernel): hand it to LeaveBehind.
+bool WaitOrKill(GroupProcess &process, int limitMs);
 // Deleting a running QProcess would wait for its end; this one deletes itself then.
 void LeaveBehind(QProcess *process);
 
@@ -51,6 +82,7 @@ struct CommandResult {
     bool leftBehind = false;  // it outlived its kill and runs on unwaited for
 };
 
-// Runs the command to its end or to limitMs, as WaitOrKill; what it wrote until then
-// is kept. Never hangs on a stuck one.
+// Runs the command in a group of its own to its end or to limitMs, as WaitOrKill; what it
+// wrote until then is kept. Never hangs on a stuck one, and leaves no member of its
+// group running, but one that outlived its kill.
 CommandResult RunCommandBlocking(const ExternalCommand &command, int limitMs);

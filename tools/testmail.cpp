@@ -1,6 +1,7 @@
 #include "testmail.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -80,6 +81,16 @@ int TraceCallback(CURL *, curl_infotype type, char *data, size_t size, void *use
     return 0;
 }
 
+// Ends the connection a failed send leaves open at once. libcurl would otherwise say
+// QUIT when the handle is freed and wait for the answer without the total limit, up to
+// minutes from a server that has stopped answering.
+void DropConnection(CURL *handle) {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+        socket != CURL_SOCKET_BAD)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
 }  // namespace
 
 size_t payload_source(char *buffer, size_t size, size_t nitems, void *userdata) {
@@ -123,6 +134,10 @@ bool IsMailServerAddress(const QString &host, const QString &port) {
         server = host.mid(scheme.capturedLength());
     }
     return kServer.match(server).hasMatch() && kPort.match(port).hasMatch();
+}
+
+const MailTimeouts &CurrentMailTimeouts() {
+    return gTimeouts;
 }
 
 void SetMailTimeouts(const MailTimeouts &timeouts) {
@@ -177,6 +192,7 @@ MailResult SendTestMail(const MailAccount &account) {
     const CURLcode res = curl_easy_perform(h);
     if (res != CURLE_OK) {
         std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(res));
+        DropConnection(h);
         return MailResult::Failed;
     }
     return MailResult::Sent;

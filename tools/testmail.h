@@ -48,9 +48,11 @@ MailResult SendTestMail(const MailAccount &account);
 // (any case), and port is empty or decimal digits: the URL then stays an SMTP server.
 bool IsMailServerAddress(const QString &host, const QString &port);
 
-// Time a send may take: to connect, and in all. Tests shorten them.
+// Time a send may take: to connect, and in all, so that a silent server cannot hold the
+// window. Tests shorten them; the program keeps the defaults.
 struct MailTimeouts {
     long connectMs = 10000;
     long totalMs = 30000;
 };
+const MailTimeouts &CurrentMailTimeouts();
 void SetMailTimeouts(const MailTimeouts &timeouts);

@@ -12,6 +12,9 @@ Modes:
     starttls  SMTP offering STARTTLS with a self-signed certificate; AUTH only after it
     smtps     SMTP over TLS from the first byte, same certificate
     silent    accepts connections and never says a word
+    mute-after-data
+              plain, but once a message has been received (and logged) it never
+              answers the "." that ends it
 """
 
 import argparse
@@ -57,8 +60,9 @@ class Log:
 
 
 class Handler:
-    def __init__(self, log):
+    def __init__(self, log, mute_after_data=False):
         self.log = log
+        self.mute_after_data = mute_after_data
 
     async def handle_DATA(self, server, session, envelope):
         self.log.write({
@@ -67,6 +71,8 @@ class Handler:
             "rcpt_tos": envelope.rcpt_tos,
             "data": base64.b64encode(envelope.original_content).decode("ascii"),
         })
+        if self.mute_after_data:
+            await asyncio.Event().wait()  # until the server stops
         return "250 OK"
 
 
@@ -106,14 +112,15 @@ async def serve(args, sock):
         server = await asyncio.start_server(silent_client, sock=sock)
     else:
         with tempfile.TemporaryDirectory() as directory:
-            context = None if args.mode == "plain" else self_signed_context(directory)
+            context = (None if args.mode in ("plain", "mute-after-data")
+                       else self_signed_context(directory))
 
         def factory():
             return RoomySMTP(
-                Handler(log),
+                Handler(log, mute_after_data=args.mode == "mute-after-data"),
                 hostname="kestrelwatch-test",
                 authenticator=make_authenticator(log, args.user, args.password),
-                auth_require_tls=args.mode != "plain",
+                auth_require_tls=context is not None,
                 auth_exclude_mechanism=args.exclude,
                 tls_context=context if args.mode == "starttls" else None,
                 loop=loop)
@@ -131,7 +138,8 @@ async def serve(args, sock):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--mode", choices=["plain", "starttls", "smtps", "silent"],
+    parser.add_argument("--mode",
+                        choices=["plain", "starttls", "smtps", "silent", "mute-after-data"],
                         default="plain")
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")

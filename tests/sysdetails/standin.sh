@@ -8,8 +8,17 @@
 #   KW_STANDIN_REPLIES  folder of replies, one file per command name below:
 #                         NAME          printed as the command's output (absent: nothing)
 #                         NAME.hang     then the command runs on until killed
-#                         NAME.stuck    then it survives its kill for a while (KW_UNKILLABLE)
+#                         NAME.stuck    then it survives its kill until the test creates
+#                                       NAME.release (KW_UNKILLABLE)
+#                         NAME.pipeline then it runs on in a pipeline of two, with a
+#                                       third child in the background, until killed
+#                         NAME.daemon   then it leaves a child running in the background
+#                                       and ends
 #                         NAME.status   the exit status to give (default 0)
+#                       and what the stand-in notes there, for the test to see:
+#                         NAME.pid      its pid, and the pids of its children, a line each
+#                         NAME.reached  the command has printed its output and got where
+#                                       its reply file sends it (ended, hanging, stuck)
 
 prog=${0##*/}
 {
@@ -42,8 +51,34 @@ if [ -z "$name" ]; then
 fi
 
 reply=$KW_STANDIN_REPLIES/$name
+echo $$ >>"$reply.pid"
 [ -f "$reply" ] && cat "$reply"
-[ -f "$reply.hang" ] && exec sleep 600
-[ -f "$reply.stuck" ] && echo $$ >"$reply.pid" && exec "$KW_UNKILLABLE" 3
+
+# In a subshell: note its pid, then become the given program.
+child() { exec /bin/sh -c 'echo $$ >>"$0"; exec "$@"' "$reply.pid" "$@"; }
+# Waits, boundedly, until n pids are noted.
+noted() { i=0; while [ "$(wc -l <"$reply.pid")" -lt "$1" ] && [ $i -lt 2000 ]; do
+    sleep 0.01; i=$((i + 1)); done; }
+
+if [ -f "$reply.hang" ]; then
+    : >"$reply.reached"
+    exec sleep 600
+fi
+if [ -f "$reply.stuck" ]; then
+    exec "$KW_UNKILLABLE" "$reply.reached" "$reply.release"
+fi
+if [ -f "$reply.pipeline" ]; then
+    child /bin/sleep 600 </dev/null >/dev/null 2>&1 &
+    child /bin/sleep 600 | child /bin/cat >/dev/null &
+    noted 4
+    : >"$reply.reached"
+    wait
+    exit 0
+fi
+if [ -f "$reply.daemon" ]; then
+    child /bin/sleep 600 </dev/null >/dev/null 2>&1 &
+    noted 2
+fi
+: >"$reply.reached"
 [ -f "$reply.status" ] && exit "$(cat "$reply.status")"
 exit 0

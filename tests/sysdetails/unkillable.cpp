@@ -1,19 +1,38 @@
-// Plays a command stuck in the kernel: once started it stays alive after SIGKILL
-// for a given number of seconds (default 3), then ends.
+// Plays a command stuck in the kernel: once started it stays alive after SIGKILL until
+// a release file appears or the ready file is gone (at most two minutes), then ends.
 //
-// A child of its own traces it with PTRACE_O_TRACEEXIT and never lets it go on,
-// so the kill leaves it held in its exit stop until the child ends. The parent
-// cannot reap it meanwhile, just as it could not reap a process in D state.
+//   unkillable READY RELEASE   READY appears once it is held; RELEASE lets it go
+//
+// A child of its own traces it with PTRACE_O_TRACEEXIT and never lets it go on, so
+// the kill leaves it held in its exit stop until the child ends. The parent cannot
+// reap it meanwhile, just as it could not reap a process in D state. The child leaves
+// the process group, so that a kill of the group does not end it too.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+
+namespace {
+
+constexpr int kPollMs = 20;
+constexpr int kMaxHoldMs = 120000;
+
+bool Exists(const char *path) {
+    return access(path, F_OK) == 0;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
-    const int holdSeconds = argc > 1 ? std::atoi(argv[1]) : 3;
+    if (argc != 3) {
+        std::fputs("usage: unkillable READY RELEASE\n", stderr);
+        return 2;
+    }
+    const char *ready = argv[1];
+    const char *release = argv[2];
     int attached[2];
     if (pipe(attached) != 0) return 1;
 
@@ -21,6 +40,7 @@ int main(int argc, char **argv) {
     const pid_t tracer = fork();
     if (tracer < 0) return 1;
     if (tracer == 0) {
+        setpgid(0, 0);
         close(attached[0]);
         const long options = PTRACE_O_TRACEEXIT;
         if (ptrace(PTRACE_SEIZE, self, nullptr, reinterpret_cast<void *>(options)) != 0) {
@@ -29,7 +49,13 @@ int main(int argc, char **argv) {
         }
         const char ok = 1;
         if (write(attached[1], &ok, 1) != 1) return 1;
-        sleep(holdSeconds);
+        const int marker = open(ready, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (marker < 0) return 1;
+        close(marker);
+        // Held until released, or until the test's folder is gone with the ready file.
+        for (int held = 0; held < kMaxHoldMs && Exists(ready) && !Exists(release);
+             held += kPollMs)
+            usleep(kPollMs * 1000);
         _exit(0);  // ending detaches the tracee, which then finishes its exit
     }
 
