@@ -129,10 +129,10 @@ public:
         // load before it noted its pid may also have been left behind: all children count.
         for (const QString &name : kNames)
             if (QFileInfo::exists(dir_.filePath("replies/" + name + ".stuck"))) release(name);
-        QTest::qWaitFor([] { return UnreapedChildren() == 0; }, 15000);
-        // Reaped already; the end reaches each process object through the event loop.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The end of a reaped one reaches its process object through the event loop.
+        if (!QTest::qWaitFor([] { return UnreapedChildren() == 0 && LeftBehindCount() == 0; },
+                             15000))
+            qWarning("stand-ins still running or not yet freed");
         // What a failed test left running of the stand-ins' children.
         for (const QString &name : kNames)
             for (qint64 pid : pidsOf(name)) {
@@ -449,7 +449,7 @@ private slots:
             // freed.
             standIns.release("cpuinfo");
             QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QString("/proc/%1").arg(pid)), 15000);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTRY_COMPARE_WITH_TIMEOUT(LeftBehindCount(), 0, 15000);
             return;
         }
         QFAIL("the stand-ins never got to their ends within the limit");

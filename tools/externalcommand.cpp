@@ -1,5 +1,7 @@
 #include "externalcommand.h"
 
+#include <atomic>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,6 +9,8 @@ namespace {
 
 // A killed process normally ends at once; one that does not is stuck in the kernel.
 constexpr int kKillWaitMs = 1000;
+
+std::atomic<int> gLeftBehind{0};  // processes left behind, not yet deleted
 
 }  // namespace
 
@@ -84,8 +88,12 @@ bool WaitOrKill(GroupProcess &process, int limitMs) {
     return true;
 }
 
+int LeftBehindCount() { return gLeftBehind.load(); }
+
 void LeaveBehind(QProcess *process) {
     process->setParent(nullptr);
+    ++gLeftBehind;
+    QObject::connect(process, &QObject::destroyed, [] { --gLeftBehind; });
     QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
                      process, &QObject::deleteLater);
 }

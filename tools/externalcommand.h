@@ -75,6 +75,8 @@ QString DescribeOutcome(const ExternalCommand &command, const CommandOutcome &ou
 bool WaitOrKill(GroupProcess &process, int limitMs);
 // Deleting a running QProcess would wait for its end; this one deletes itself then.
 void LeaveBehind(QProcess *process);
+// How many processes handed to LeaveBehind have not been deleted yet.
+int LeftBehindCount();
 
 struct CommandResult {
     QByteArray output;  // standard output; standard error is dropped
