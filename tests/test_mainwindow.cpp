@@ -42,7 +42,7 @@ struct ReceiverCount : QObject {
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> work_;
+    WindowTestDir work_;
 
     static MainWindow &Window(TestWindow &app) { return app.window(); }
     static HealthRecoder &Recorder(TestWindow &app) {
@@ -124,15 +124,8 @@ class TestMainWindow : public QObject {
 private slots:
     void initTestCase() { UseLayoutFonts(); }
 
-    void init() {
-        work_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(work_->path()));
-    }
-    void cleanup() {
-        QDir::setCurrent(QDir::tempPath());
-        work_.reset();
-        HealthRecoder::SetDefaultTick(std::chrono::seconds(1));
-    }
+    void init() { QVERIFY(work_.enter()); }
+    void cleanup() { work_.leave(); }
 
     void startUpWithTwoDrives() {
         TwoDrives drives;

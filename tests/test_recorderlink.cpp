@@ -115,20 +115,13 @@ private:
 class TestRecorderLink : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> work_;
+    WindowTestDir work_;
 
 private slots:
     void initTestCase() { UseLayoutFonts(); }
 
-    void init() {
-        work_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(work_->path()));
-    }
-    void cleanup() {
-        QDir::setCurrent(QDir::tempPath());
-        work_.reset();
-        HealthRecoder::SetDefaultTick(std::chrono::seconds(1));
-    }
+    void init() { QVERIFY(work_.enter()); }
+    void cleanup() { work_.leave(); }
 
     // The recorder stands still until the operator closes its alert box, so boxes
     // never stack; closing the box lets it go on.

@@ -2,8 +2,14 @@
 // window over the fake drive bus.
 #pragma once
 
+#include <QDir>
+#include <QTemporaryDir>
+#include <chrono>
+#include <memory>
+
 #include "drivefiles.h"
 #include "fakedrive.h"
+#include "healthrecoder.h"
 #include "testfiles.h"
 
 // A served S9F drive with its own erase count, at 35 degrees.
@@ -34,4 +40,22 @@ struct TwoDrives {
     FakeDriveBus bus;
     FakeDrive &first;
     FakeDrive &second;
+};
+
+// A fresh working directory for each test function; leaving it also gives the recorder
+// its one-second tick back.
+class WindowTestDir {
+public:
+    bool enter() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        return dir_->isValid() && QDir::setCurrent(dir_->path());
+    }
+    void leave() {
+        QDir::setCurrent(QDir::tempPath());
+        dir_.reset();
+        HealthRecoder::SetDefaultTick(std::chrono::seconds(1));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
 };
