@@ -155,7 +155,7 @@ private slots:
                          "hdparm --user-master u --security-set-pass " + password + " /dev/sdc",
                          "time hdparm --user-master u --security-erase " + password + " /dev/sdc",
                          "hdparm --user-master u --security-erase " + password + " /dev/sdc"}));
-        QCOMPARE(boxes->seen().size(), 1);  // the question only
+        QCOMPARE(boxes->texts(), QStringList{kQuestion});  // the question only
     }
 
     void refusedDuringTheDisplay() {

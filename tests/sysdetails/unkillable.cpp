@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,6 +50,19 @@ int main(int argc, char **argv) {
         }
         const char ok = 1;
         if (write(attached[1], &ok, 1) != 1) return 1;
+        // A kill that came while the tracer attached may have passed the exit stop
+        // already: it is held only once a stop of its own shows it traced and alive.
+        if (ptrace(PTRACE_INTERRUPT, self, nullptr, nullptr) != 0) return 1;
+        for (;;) {
+            int status = 0;
+            if (waitpid(self, &status, __WALL) != self || !WIFSTOPPED(status)) return 1;
+            const int event = status >> 16;
+            if (event == PTRACE_EVENT_EXIT) break;  // killed, and held in its exit stop
+            const int signal = event == 0 ? WSTOPSIG(status) : 0;
+            if (ptrace(PTRACE_CONT, self, nullptr, reinterpret_cast<void *>(long(signal))) != 0)
+                return 1;
+            if (event == PTRACE_EVENT_STOP) break;  // alive: a kill now stops at its exit
+        }
         const int marker = open(ready, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (marker < 0) return 1;
         close(marker);
