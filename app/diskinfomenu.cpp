@@ -276,14 +276,16 @@ void DiskInfoMenu::Refresh(const QString &path, int flag) {
         // Both the clearing and the first entry report an index change before
         // DevicePathList matches the combo box; listeners check the index.
         DevicePathList.clear();
+        DeviceIdentityList.clear();
         DeviceCombo->clear();
         for (int i = 0; i < count && i < DeviceTable::kMaxDevices; ++i) {
             if (table[i][0] == '\0') continue;
             const auto identify = GetIdentifyData(table[i]);
             if (!identify) continue;  // a card reader, say
-            DeviceCombo->addItem(
-                PrintIdentify(identify->field(identify::kModelWord), identify::kModelWords));
+            const DriveIdentity listed = IdentityOf(*identify);
+            DeviceCombo->addItem(listed.model);
             DevicePathList.append(QString::fromLocal8Bit(table[i]));
+            DeviceIdentityList.append(listed);
         }
 
         if (DeviceCombo->count() > 0) {

@@ -4,12 +4,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
 #include "blocks.h"
+#include "driverules.h"
 #include "partitions.h"
 #include "wordfont.h"
 
@@ -49,6 +51,8 @@ public:
     }
 
     QStringList DevicePathList;
+    // Parallel to DevicePathList: the model and serial the listing read of each entry.
+    QList<DriveIdentity> DeviceIdentityList;
     QString CurrentDevicePath;
     QComboBox *DeviceCombo = nullptr;
     QString CurrentPartition;

@@ -4,11 +4,16 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QtDebug>
+#include <optional>
 
+#include "currentdevice.h"
 #include "diskinfomenu.h"
+#include "drivereads.h"
+#include "driverules.h"
 #include "erasecommands.h"
 #include "mainwindow.h"
 #include "toolsmenu.h"
+#include "windowspacer.h"
 
 namespace {
 
@@ -51,13 +56,35 @@ bool ConfirmErase(const QString &devicePath, QWidget *window) {
     return question.exec() == QMessageBox::Yes;
 }
 
+QString Described(const DriveIdentity &identity) {
+    return QString("model %1, serial %2").arg(identity.model.trimmed(), identity.serial.trimmed());
+}
+
+// The listing may be hours old and the question names no drive: right before anything
+// is set, the drive at the path must still be the entry the operator chose. Otherwise
+// nothing runs and the alert box says what was found there.
+bool StillTheChosenDrive(const QString &devicePath, const std::optional<DriveIdentity> &chosen) {
+    const auto now = GetIdentifyData(devicePath.toLocal8Bit().constData());
+    if (chosen && IsSameDrive(*chosen, now.get())) return true;
+    const QString expected =
+        chosen ? " (" + Described(*chosen) + ")" : QString(" (unknown to the drive list)");
+    const QString found =
+        now ? "it reports " + Described(IdentityOf(*now)) : QString("it gives no IDENTIFY data");
+    ShowAlertBox(QString("Erase: the drive at %1 is no longer the one selected%2; %3; "
+                         "nothing was erased.")
+                     .arg(devicePath, expected, found),
+                 EraseSequence::kBoxTitle);
+    return false;
+}
+
 }  // namespace
 
 void MainWindow::ToolsEraseStart() {
     const HandOverScope handOver(this);
     if (!Recorder.EraseProgressActive && !Erase.Exists() && !ToolsNoticeShown()) {
         const QString devicePath = TakeCurrentPath();
-        if (ConfirmErase(devicePath, this)) {
+        const std::optional<DriveIdentity> chosen = SelectedDeviceIdentity(*gDiskInfoMenu);
+        if (ConfirmErase(devicePath, this) && StillTheChosenDrive(devicePath, chosen)) {
             Recorder.EraseProgressActive = true;
             Erase.Start(devicePath);
         }

@@ -30,3 +30,14 @@ FirmwareFamily GetFirmwareFamily(const QString &firmwareRevision) {
     }
     return FirmwareFamily::SiliconMotion;
 }
+
+DriveIdentity IdentityOf(const IdentifyData &identify) {
+    return {PrintIdentify(identify.field(identify::kModelWord), identify::kModelWords),
+            PrintIdentify(identify.field(identify::kSerialWord), identify::kSerialWords)};
+}
+
+bool IsSameDrive(const DriveIdentity &known, const IdentifyData *now) {
+    if (!now) return false;
+    const DriveIdentity found = IdentityOf(*now);
+    return found.model == known.model && found.serial == known.serial;
+}

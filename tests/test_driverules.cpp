@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "driverules.h"
+#include "fakedrive.h"
 
 class TestDriveRules : public QObject {
     Q_OBJECT
@@ -45,6 +46,34 @@ private slots:
         QFETCH(QString, firmware);
         QFETCH(int, family);
         QCOMPARE(int(GetFirmwareFamily(firmware)), family);
+    }
+
+    // The drive first seen with model "ZPK512 First" and serial "AA01", met again.
+    void sameDrive_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<bool>("answers");  // false: no IDENTIFY data now
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same drive") << "ZPK512 First" << "AA01" << true << true;
+        QTest::newRow("other serial") << "ZPK512 First" << "AA02" << true << false;
+        QTest::newRow("other model") << "ZPK512 Firsu" << "AA01" << true << false;
+        QTest::newRow("no IDENTIFY now") << "ZPK512 First" << "AA01" << false << false;
+        QTest::newRow("blanks differ, serial") << "ZPK512 First" << "  AA01" << true << false;
+        QTest::newRow("blanks differ, model") << "ZPK512  First" << "AA01" << true << false;
+    }
+    void sameDrive() {
+        QFETCH(QString, model);
+        QFETCH(QString, serial);
+        QFETCH(bool, answers);
+        QFETCH(bool, same);
+        FakeDrive first("first");
+        first.model("ZPK512 First").serial("AA01");
+        const DriveIdentity known = IdentityOf(first.identify);
+        QCOMPARE(known.model, QString("ZPK512 First").leftJustified(40));
+        QCOMPARE(known.serial, QString("AA01").leftJustified(20));
+        FakeDrive now("now");
+        now.model(model).serial(serial);
+        QCOMPARE(IsSameDrive(known, answers ? &now.identify : nullptr), same);
     }
 };
 

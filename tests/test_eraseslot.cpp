@@ -1,5 +1,6 @@
-// The secure erase button of the main window over stand-in hdparm and time: the
-// frozen check on real hdparm reports, the question, the refusals and the drive named.
+// The secure erase button of the main window over stand-in hdparm and time and the fake
+// drive bus: the frozen check on real hdparm reports, the question, the refusals, the
+// drive named and the drive found at its path when the operator has answered.
 #include <QComboBox>
 #include <QtTest>
 #include <memory>
@@ -14,6 +15,9 @@
 // Reaches the window's recorder flag and erase sequence.
 
 namespace {
+
+const QString kSecondModel = "ZPL256 Second";
+const QString kSecondSerial = "BB02";
 
 const QString kQuestion =
     "Running the Secure Erase Command will permanently delete all the data\n"
@@ -35,6 +39,7 @@ private:
     std::unique_ptr<DiskInfoMenu> disks;
     std::unique_ptr<QWidget> toolsContainer;
     std::unique_ptr<ToolsMenu> tools;
+    QString sdc;  // the selected drive's path
 
     void Press() { QVERIFY(QMetaObject::invokeMethod(window, "ToolsEraseStart")); }
 
@@ -59,8 +64,12 @@ private slots:
         container = std::make_unique<QWidget>();
         container->resize(760, 445);
         disks = std::make_unique<DiskInfoMenu>(container.get());
-        disks->DevicePathList = QStringList{"/dev/sdb", "/dev/sdc"};
-        disks->DeviceCombo->addItems({"ZPK first", "ZPK second"});
+        // A card reader first, so the listing leaves an entry out.
+        bus->addDrive("sda").refusesCommands();
+        bus->addDrive("sdb").model("ZPK512 First").serial("AA01");
+        sdc = bus->addDrive("sdc").model(kSecondModel).serial(kSecondSerial).path();
+        disks->Refresh(QString(), 0);
+        QCOMPARE(disks->DevicePathList, QStringList({bus->dir() + "/sdb", sdc}));
         disks->DeviceCombo->setCurrentIndex(1);
         gDiskInfoMenu = disks.get();
         toolsContainer = std::make_unique<QWidget>();
@@ -102,8 +111,8 @@ private slots:
         if (asks) QTest::ignoreMessage(QtDebugMsg, "not\tfrozen");
         Press();
 
-        QCOMPARE(standins->lines(), QStringList{"hdparm -I /dev/sdc"});
-        QCOMPARE(disks->CurrentDevicePath, QString("/dev/sdc"));
+        QCOMPARE(standins->lines(), QStringList{"hdparm -I " + sdc});
+        QCOMPARE(disks->CurrentDevicePath, sdc);
         QCOMPARE(boxes->seen().size(), 1);
         const SeenBox &box = boxes->seen().first();
         if (asks) {
@@ -141,7 +150,7 @@ private slots:
         standins->delay("setpass", 500);
         StartErase();
         QVERIFY(Display());
-        QCOMPARE(MainWindowTestAccess::Erase(*window).DevicePath(), QString("/dev/sdc"));
+        QCOMPARE(MainWindowTestAccess::Erase(*window).DevicePath(), sdc);
         // The slot has returned while the set-password command still runs.
         for (const StandinCall &call : standins->calls().mid(1)) QCOMPARE(call.endMs, -1);
 
@@ -151,10 +160,10 @@ private slots:
         const QString password = calls[1].arguments.value(3);
         QCOMPARE(
             standins->lines(),
-            QStringList({"hdparm -I /dev/sdc",
-                         "hdparm --user-master u --security-set-pass " + password + " /dev/sdc",
-                         "time hdparm --user-master u --security-erase " + password + " /dev/sdc",
-                         "hdparm --user-master u --security-erase " + password + " /dev/sdc"}));
+            QStringList({"hdparm -I " + sdc,
+                         "hdparm --user-master u --security-set-pass " + password + " " + sdc,
+                         "time hdparm --user-master u --security-erase " + password + " " + sdc,
+                         "hdparm --user-master u --security-erase " + password + " " + sdc}));
         QCOMPARE(boxes->texts(), QStringList{kQuestion});  // the question only
     }
 
@@ -188,10 +197,72 @@ private slots:
         standins->delay("setpass", 300);
         StartErase();
         disks->DeviceCombo->setCurrentIndex(0);
-        disks->CurrentDevicePath = "/dev/sdb";
+        disks->CurrentDevicePath = disks->DevicePathList.first();
         QTRY_VERIFY_WITH_TIMEOUT(!Erasing(), 10000);
         for (const StandinCall &call : standins->calls())
-            QCOMPARE(call.arguments.last(), QString("/dev/sdc"));
+            QCOMPARE(call.arguments.last(), sdc);
+    }
+
+    // Another drive, or none, in the selected drive's bay by the time the operator
+    // answers Yes: nothing is set or erased, and the box says what was found there.
+    void erasesOnlyTheDriveListedAtThePath_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<bool>("answers");  // the drive at the path gives IDENTIFY data
+        QTest::addColumn<QString>("found");  // empty: it is the selected drive
+        QTest::newRow("nothing changed") << kSecondModel << kSecondSerial << true << "";
+        QTest::newRow("same model, other serial")
+            << kSecondModel << "BB03" << true << "model ZPL256 Second, serial BB03";
+        QTest::newRow("other model, same serial")
+            << "ZPK512 First" << kSecondSerial << true << "model ZPK512 First, serial BB02";
+        QTest::newRow("no IDENTIFY") << kSecondModel << kSecondSerial << false
+                                     << "it gives no IDENTIFY data";
+    }
+    void erasesOnlyTheDriveListedAtThePath() {
+        QFETCH(QString, model);
+        QFETCH(QString, serial);
+        QFETCH(bool, answers);
+        QFETCH(QString, found);
+        const FakeDrive selected = *bus->find(sdc);
+        FakeDrive newcomer(sdc);
+        newcomer.model(model).serial(serial);
+        if (!answers) newcomer.refusesCommands();
+        standins->report("notfrozen");
+        boxes->answer(QMessageBox::Yes, [&] { bus->swapDrive(newcomer); });
+        Press();
+
+        if (found.isEmpty()) {
+            QVERIFY(Erasing());
+            QTRY_VERIFY_WITH_TIMEOUT(!Erasing(), 10000);
+            QCOMPARE(standins->lines().size(), 4);
+            QVERIFY(standins->lines().at(1).startsWith("hdparm --user-master u --security-set-pass "));
+            QCOMPARE(boxes->texts(), QStringList{kQuestion});
+            return;
+        }
+        QVERIFY(!Display());
+        QVERIFY(!Erasing());
+        QCOMPARE(standins->lines(), QStringList{"hdparm -I " + sdc});
+        QCOMPARE(boxes->seen().size(), 2);
+        const SeenBox &box = boxes->seen().at(1);
+        QCOMPARE(box.title, QString("Tandel Kestrelwat"));
+        QVERIFY(box.modal && !box.hasParent && box.widened);
+        QVERIFY2(box.text.contains(sdc) && box.text.contains("model ZPL256 Second, serial BB02") &&
+                     box.text.contains(found) && box.text.contains("nothing was erased"),
+                 qPrintable(box.text));
+
+        // The selected drive back in its bay: the next erase runs.
+        bus->swapDrive(selected);
+        StartErase();
+        QTRY_VERIFY_WITH_TIMEOUT(!Erasing(), 10000);
+        // The refused run sent nothing after its frozen check, also later.
+        const QString password = standins->calls().value(2).arguments.value(3);
+        QCOMPARE(
+            standins->lines(),
+            QStringList({"hdparm -I " + sdc, "hdparm -I " + sdc,
+                         "hdparm --user-master u --security-set-pass " + password + " " + sdc,
+                         "time hdparm --user-master u --security-erase " + password + " " + sdc,
+                         "hdparm --user-master u --security-erase " + password + " " + sdc}));
+        QCOMPARE(boxes->seen().size(), 3);
     }
 
     // Under the tools page's notice the button is still reachable by keyboard focus.
@@ -206,7 +277,7 @@ private slots:
     void refusedForADriveTheToolsPageDoesNotServe() {
         QFETCH(QString, model);
         QFETCH(bool, refused);
-        FakeDrive &drive = bus->addDrive();
+        FakeDrive &drive = bus->addDrive("sdd");
         drive.model(model).serial("ZPK2401A7731");
         const QString path = model.isEmpty() ? QString() : drive.path();
         disks->DevicePathList = QStringList{path};

@@ -12,6 +12,8 @@
 #include <QSpacerItem>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
+#include <utility>
 
 // A message box as the watcher saw it.
 struct SeenBox {
@@ -34,7 +36,11 @@ public:
         timer_.start(10);
     }
 
-    void answer(QMessageBox::StandardButton button) { answers_ << button; }
+    void answer(QMessageBox::StandardButton button) { answers_ << Answer{button, {}}; }
+    // The same, running first just before the press (the box is still open).
+    void answer(QMessageBox::StandardButton button, std::function<void()> first) {
+        answers_ << Answer{button, std::move(first)};
+    }
     const QList<SeenBox> &seen() const { return seen_; }
     QStringList texts() const {
         QStringList texts;
@@ -75,7 +81,11 @@ private:
             seen_ << seen;
             if (!seen.modal) continue;
             QAbstractButton *press = nullptr;
-            if (!answers_.isEmpty()) press = box->button(answers_.takeFirst());
+            if (!answers_.isEmpty()) {
+                const Answer next = answers_.takeFirst();
+                press = box->button(next.button);
+                if (press && next.first) next.first();
+            }
             if (!press && !box->buttons().isEmpty()) press = box->buttons().first();
             if (press) QTimer::singleShot(0, press, &QAbstractButton::click);
         }
@@ -84,8 +94,13 @@ private:
             it = (*it && (*it)->isVisible()) ? std::next(it) : handled_.erase(it);
     }
 
+    struct Answer {
+        QMessageBox::StandardButton button;
+        std::function<void()> first;
+    };
+
     QTimer timer_;
-    QList<QMessageBox::StandardButton> answers_;
+    QList<Answer> answers_;
     QList<SeenBox> seen_;
     QList<QPointer<QMessageBox>> handled_;
 };

@@ -575,3 +575,14 @@ FakeDrive *FakeDriveBus::find(const QString &path) {
     }
     return nullptr;
 }
+
+void FakeDriveBus::swapDrive(const FakeDrive &newcomer) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    for (auto &drive : d->drives) {
+        if (drive->path() == newcomer.path()) {
+            *drive = newcomer;
+            return;
+        }
+    }
+    qFatal("fake bus: no drive at %s to swap", qPrintable(newcomer.path()));
+}

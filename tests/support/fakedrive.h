@@ -154,6 +154,10 @@ public:
 
     FakeDrive *find(const QString &path);
 
+    // Hot-plug: the drive at newcomer.path() becomes newcomer, all of it at once, as
+    // another drive in the same bay would (safe while other threads read drives).
+    void swapDrive(const FakeDrive &newcomer);
+
 private:
     static int ioctlHook(int fd, unsigned long request, void *arg);
     struct Impl;
