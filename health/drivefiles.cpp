@@ -1,17 +1,11 @@
 #include "drivefiles.h"
 
 #include "drivereads.h"
+#include "driverules.h"
 
 namespace {
 
 constexpr int kTextMode = 0;
-
-QString Model(const IdentifyData &id) {
-    return PrintIdentify(id.field(identify::kModelWord), identify::kModelWords);
-}
-QString Serial(const IdentifyData &id) {
-    return PrintIdentify(id.field(identify::kSerialWord), identify::kSerialWords);
-}
 
 QString DriveFileName(const QString &model, const QString &serial, const char *suffix) {
     return "./" + SafeNamePart(model) + "_" + SafeNamePart(serial) + QLatin1String(suffix);
@@ -27,9 +21,9 @@ QString SafeNamePart(QString field) {
 }
 
 HealthFileNames GetHealthFileNames(const IdentifyData *identify) {
-    const QString model = identify ? Model(*identify) : QString();
-    const QString serial = identify ? Serial(*identify) : QString();
-    return {DriveFileName(model, serial, "_Health.csv"), DriveFileName(model, serial, "_Health.ini")};
+    const DriveIdentity id = identify ? IdentityOf(*identify) : DriveIdentity();
+    return {DriveFileName(id.model, id.serial, "_Health.csv"),
+            DriveFileName(id.model, id.serial, "_Health.ini")};
 }
 
 QString GetToolsIniPath(const IdentifyData *identify) {
