@@ -4,12 +4,14 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "healthrules.h"
@@ -20,6 +22,14 @@ constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr mode_t kFileMode = 0666;  // less the umask, as any new file
 constexpr mode_t kReplacedFileMode = 0644;
 constexpr qint64 kCopyPiece = 64 * 1024;
+
+// Another copy of the program holds a file's lock for micro- to milliseconds; another
+// user may hold it for ever, so the wait for it is bounded. The pause is short so that a
+// waiter gets its turn before a copy that has just let go takes the lock again.
+constexpr std::chrono::seconds kLockWait(3);
+constexpr std::chrono::microseconds kLockPause(100);
+// Tries at a name that another copy keeps replacing or removing meanwhile.
+constexpr int kNameAttempts = 16;
 
 // mkostemp's six characters follow the prefix.
 constexpr char kTemporaryPrefix[] = ".kestrelwatch-";
@@ -94,6 +104,60 @@ bool EndsWithLineFeed(int fd, off_t size) {
     return size == 0 || ::pread(fd, &last, 1, size - 1) != 1 || last == '\n';
 }
 
+// True when name still names the file open at fd.
+bool StillNamed(const char *name, int fd) {
+    struct stat named, opened;
+    return ::lstat(name, &named) == 0 && ::fstat(fd, &opened) == 0 && SameFile(named, opened);
+}
+
+// The file's exclusive lock, waited for at most kLockWait; false when it was not got.
+bool LockWithin(int fd) {
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(kLockPause);
+    }
+}
+
+// Opens name as OpenRegular does (creating it with O_EXCL when create is set and nothing
+// has the name; *created then tells so) and takes its lock; once that is held the name
+// must still name the file, else another copy replaced or removed it meanwhile and the
+// name is opened again. -1 on a failure.
+int OpenLocked(const char *name, int flags, bool create, bool *created) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        struct stat st;
+        *created = false;
+        int opened = OpenRegular(name, flags, &st);
+        if (opened < 0 && errno == ENOENT && create) {
+            opened = ::open(name, flags | O_CREAT | O_EXCL | kOpenFlags, kFileMode);
+            if (opened < 0 && errno == EEXIST) continue;  // made meanwhile
+            *created = opened >= 0;
+        }
+        Fd fd(opened);
+        if (fd.get() < 0 || !LockWithin(fd.get())) return -1;
+        if (StillNamed(name, fd.get())) return fd.release();
+    }
+    return -1;
+}
+
+// Exactly size bytes from the start, and nothing after them.
+bool ReadExactly(int fd, qint64 size, QByteArray *content) {
+    content->resize(int(size) + 1);
+    qint64 got = 0;
+    for (;;) {
+        const ssize_t n =
+            ::pread(fd, content->data() + got, size_t(content->size() - got), off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+        if (got > size) return false;
+    }
+    content->resize(int(got));
+    return got == size;
+}
+
 QMutex &AppendLock() {
     static QMutex lock;
     return lock;
@@ -107,6 +171,17 @@ QMutex &ReplaceLock() {
 // Writes the new content to fd from where it stands; false on a failure.
 using ContentWriter = std::function<bool(int fd)>;
 
+// A name that mkostemp makes from our prefix: six letters or digits after it.
+bool IsTemporaryName(const char *name) {
+    if (std::strlen(name) != kTemporaryNameSize ||
+        std::strncmp(name, kTemporaryPrefix, kTemporaryPrefixSize) != 0)
+        return false;
+    for (const char *c = name + kTemporaryPrefixSize; *c; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
+            return false;
+    return true;
+}
+
 // Removes the temporaries that killed runs left in the directory: names of our pattern
 // that are regular files of our own with no other link, whose lock no writer holds (a
 // live writer holds its temporary's; a killed one's lock went with it).
@@ -116,9 +191,7 @@ void RemoveStaleTemporaries(const QByteArray &directory) {
     const int dirFd = ::dirfd(dir);
     while (const struct dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
-        if (std::strlen(name) != kTemporaryNameSize ||
-            std::strncmp(name, kTemporaryPrefix, kTemporaryPrefixSize) != 0)
-            continue;
+        if (!IsTemporaryName(name)) continue;
         struct stat named, opened;
         if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
             named.st_uid != ::geteuid() || named.st_nlink != 1)
@@ -138,25 +211,43 @@ bool DirectoryRefused(int error) {
     return error == EACCES || error == EPERM;
 }
 
+// A new temporary beside the file, made, locked and still under its name: until its
+// lock is held a clean-up may take it for a killed run's and remove it, and then another
+// is made. -1 when none was; *refused when the directory would not take one.
+int MakeTemporary(const QByteArray &directory, QByteArray *temp, bool *refused) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        *temp = directory + '/' + kTemporaryPrefix + "XXXXXX";
+        Fd fd(::mkostemp(temp->data(), O_CLOEXEC));
+        if (fd.get() < 0) {
+            *refused = DirectoryRefused(errno);
+            return -1;
+        }
+        // One that a clean-up holds goes with that clean-up, or else with the next.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && StillNamed(temp->constData(), fd.get()))
+            return fd.release();
+    }
+    return -1;
+}
+
+// A replacement keeps the read and write bits of a file of our own that it replaces; a
+// file of another user gives nothing, and no replacement is set-id, sticky or executable.
+mode_t ReplacementMode(const QByteArray &name) {
+    struct stat old;
+    return ::lstat(name.constData(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid()
+               ? (old.st_mode & 0666)
+               : kReplacedFileMode;
+}
+
 // The replacement through a temporary file; *refused when the directory would not take
 // the temporary or its rename.
 bool ReplaceThroughTemporary(const QByteArray &name, const QByteArray &directory,
                              const ContentWriter &write, bool *refused) {
     RemoveStaleTemporaries(directory);
-    QByteArray temp = directory + '/' + kTemporaryPrefix + "XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
-        *refused = DirectoryRefused(errno);
-        return false;
-    }
-    // Held until the rename: a live temporary is never taken for a stale one.
-    ::flock(fd.get(), LOCK_EX | LOCK_NB);
-    // Keep the mode of the file replaced; a new one is readable by all, as the history.
-    struct stat old;
-    const mode_t mode = ::lstat(name.constData(), &old) == 0 && S_ISREG(old.st_mode)
-                            ? (old.st_mode & 07777)
-                            : kReplacedFileMode;
-    if (::fchmod(fd.get(), mode) == 0 && write(fd.get()) && ::fsync(fd.get()) == 0) {
+    QByteArray temp;
+    const Fd fd(MakeTemporary(directory, &temp, refused));
+    if (fd.get() < 0) return false;
+    if (::fchmod(fd.get(), ReplacementMode(name)) == 0 && write(fd.get()) &&
+        ::fsync(fd.get()) == 0) {
         if (::rename(temp.constData(), name.constData()) == 0) return true;
         *refused = DirectoryRefused(errno);
     }
@@ -164,28 +255,26 @@ bool ReplaceThroughTemporary(const QByteArray &name, const QByteArray &directory
     return false;
 }
 
-// The rewrite of the regular file itself, for a directory that takes no new files. The
-// old content, when it is of settings size, is put back after a failure.
+// The rewrite of the regular file itself, for a directory that takes no new files, under
+// the file's lock. Only what can be put back whole is rewritten: a file with one name,
+// readable and writable, of settings size, whose content was read whole first; it is put
+// back after a failure.
 bool RewriteInPlace(const QByteArray &name, const ContentWriter &write) {
+    bool created = false;
+    const Fd fd(OpenLocked(name.constData(), O_RDWR, false, &created));
     struct stat st;
-    int opened = OpenRegular(name.constData(), O_RDWR, &st);
-    if (opened < 0 && errno == EACCES) opened = OpenRegular(name.constData(), O_WRONLY, &st);
-    const Fd fd(opened);
-    if (fd.get() < 0) return false;
     QByteArray old;
-    if (st.st_size <= kMaxSettingsFileSize) {
-        old.resize(int(st.st_size));
-        if (::pread(fd.get(), old.data(), size_t(old.size()), 0) != old.size()) old.clear();
-    }
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_nlink != 1 ||
+        st.st_size > kMaxSettingsFileSize || !ReadExactly(fd.get(), st.st_size, &old))
+        return false;
     if (::lseek(fd.get(), 0, SEEK_SET) == 0 && write(fd.get())) {
         const off_t end = ::lseek(fd.get(), 0, SEEK_CUR);
         if (end >= 0 && ::ftruncate(fd.get(), end) == 0 && ::fsync(fd.get()) == 0) return true;
     }
-    if (old.size() == st.st_size) {
-        const bool restored = ::pwrite(fd.get(), old.constData(), size_t(old.size()), 0) ==
-                              old.size();
-        if (restored) ::ftruncate(fd.get(), st.st_size);
-    }
+    if (::lseek(fd.get(), 0, SEEK_SET) == 0 &&
+        WriteAll(fd.get(), old.constData(), old.size()) == old.size() &&
+        ::ftruncate(fd.get(), st.st_size) == 0)
+        ::fsync(fd.get());
     return false;
 }
 
@@ -258,38 +347,27 @@ bool AppendHistoryRow(const QString &path, const QByteArray &row) {
     if (path.isEmpty()) return false;
     const QByteArray name = QFile::encodeName(path);
     QMutexLocker locker(&AppendLock());
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        struct stat st;
-        const Fd fd(OpenRegular(name.constData(), O_RDWR | O_APPEND, &st));  // reads its last byte
-        if (fd.get() >= 0) {
-            // An empty file was made by a run that wrote nothing into it: it still lacks
-            // its header.
-            const QByteArray data = st.st_size == 0                         ? kHistoryHeader + row
-                                    : EndsWithLineFeed(fd.get(), st.st_size) ? row
-                                                                             : '\n' + row;
-            const qint64 written = WriteAll(fd.get(), data.constData(), data.size());
-            if (written == data.size()) return true;
-            // Cut back only what this write added; never a byte that someone else wrote.
-            struct stat now;
-            if (written > 0 && ::fstat(fd.get(), &now) == 0 && now.st_size == st.st_size + written)
-                ::ftruncate(fd.get(), st.st_size);
-            return false;
-        }
-        if (errno != ENOENT) return false;
-        Fd created(::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | kOpenFlags,
-                          kFileMode));
-        if (created.get() >= 0) {
-            const QByteArray data = kHistoryHeader + row;
-            if (WriteAll(created.get(), data.constData(), data.size()) == data.size()) return true;
-            // Not even the header went in: the file is taken back, if it is still ours.
-            struct stat ours, named;
-            if (::fstat(created.get(), &ours) == 0 && ::lstat(name.constData(), &named) == 0 &&
-                SameFile(ours, named))
-                ::unlink(name.constData());
-            return false;
-        }
-        if (errno != EEXIST) return false;  // else made meanwhile: append to it
-    }
+    // Read and write, for its last byte; the size and that byte are read under the lock,
+    // so no other copy's row is half written then.
+    bool created = false;
+    const Fd fd(OpenLocked(name.constData(), O_RDWR | O_APPEND, true, &created));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
+    // An empty file was made by a run that wrote nothing into it: it still lacks its
+    // header. One just made may already hold another copy's first row.
+    const QByteArray data = st.st_size == 0                          ? kHistoryHeader + row
+                            : EndsWithLineFeed(fd.get(), st.st_size) ? row
+                                                                     : '\n' + row;
+    const qint64 written = WriteAll(fd.get(), data.constData(), data.size());
+    if (written == data.size()) return true;
+    // Cut back only what this write added; never a byte that someone else wrote.
+    struct stat now;
+    if (written > 0 && ::fstat(fd.get(), &now) == 0 && now.st_size == st.st_size + written)
+        ::ftruncate(fd.get(), st.st_size);
+    // Not even the header went into the file made here: it is taken back, if still ours.
+    if (created && st.st_size == 0 && ::fstat(fd.get(), &now) == 0 && now.st_size == 0 &&
+        StillNamed(name.constData(), fd.get()))
+        ::unlink(name.constData());
     return false;
 }
 

@@ -1,5 +1,6 @@
 // The per-drive files live in the working directory, which other users may be able to
-// write to, while the program runs as root. These helpers touch only regular files,
+// write to, while the program runs as root; a second copy of the program may work on the
+// same files at the same time. These helpers touch only regular files,
 // never follow a symbolic link, never open anything but a regular file for writing and
 // never block on a FIFO or a device. No file, however large, is read whole unless it is
 // small enough to be a settings file.
@@ -45,21 +46,29 @@ private:
     ino_t inode_ = 0;
 };
 
-// Appends one history row (ended by a line feed) in a single write. A file it creates,
-// and an empty one, gets kHistoryHeader in the same write; a file it created whose first
-// write fails is removed again. A file whose last byte is not a line feed (a row torn by
-// a crash) gets one first. Content that was there is never cut: a failed or short write
-// is cut back to the size before it, so no fragment of it stays. Appends of this process
-// are serialised, so two threads never interleave. False when the row was not written.
+// Appends one history row (ended by a line feed) in a single write, holding the file's
+// lock (flock), so that the appends of threads and of other copies of the program take
+// turns and each sees the file as the last one left it. The lock is waited for a few
+// seconds at most, as another user may hold it for ever; then the append fails. A file
+// it creates, and an empty one, gets kHistoryHeader in the same write; a file it created
+// whose first write fails is removed again, unless another copy's row is in it. A file
+// whose last byte is not a line feed (a row torn by a crash) gets one first. Content that
+// was there is never cut: a failed or short write is cut back to the size before it, so
+// no fragment of it stays. False when the row was not written.
 bool AppendHistoryRow(const QString &path, const QByteArray &row);
 
 // Replaces the file whole: the content goes to a new temporary file beside it, which is
 // then renamed over the name, so a full disk or a power cut leaves the old file or the
-// new one, never a part. A link at that name is replaced, not followed. Temporaries that
-// a killed run of this program left there are removed first. Where the directory
-// refuses new files, a regular file at that name (nothing else) is rewritten in place
-// instead; when that fails an old content of settings size is put back, though a power
-// cut during it can leave a part. False when the new content was not stored.
+// new one, never a part, and of copies that replace one name at once one stays whole. A
+// link at that name is replaced, not followed. The new file belongs to the program's
+// user and takes the read and write bits of a file of that user that it replaces, else
+// 0644; it is never set-id, sticky or executable. Temporaries that a killed run of this
+// program left there (names of the program's own pattern that no live copy holds) are
+// removed first. Where the directory refuses new files, the file itself is rewritten in
+// place under its lock, and only a regular file with one name, readable and writable and
+// of settings size: it is put back whole when the rewrite fails, though a power cut
+// during it can leave a part. Anything else fails with nothing changed. False when the
+// new content was not stored.
 bool WritePlainFile(const QString &path, const QByteArray &content);
 
 // Copies the regular file from to to, piece by piece, replacing to as WritePlainFile

@@ -47,14 +47,112 @@ int RunInChild(Body body) {
     return status;
 }
 
-long PeakKiB() {
-    struct rusage usage;
-    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
+// Children that run body(copy) for copy 0 to count - 1 all at once: their wait statuses.
+template <typename Body>
+QList<int> RunInChildren(int count, Body body) {
+    QList<pid_t> pids;
+    for (int copy = 0; copy < count; ++copy) {
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(body(copy));
+        pids << pid;
+    }
+    QList<int> statuses;
+    for (const pid_t pid : pids) {
+        int status = -1;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid) status = -1;
+        statuses << status;
+    }
+    return statuses;
 }
 
-ino_t Inode(const QString &p) {
-    struct stat st;
-    return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? st.st_ino : 0;
+bool ExitedWith(int status, int code) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+QString StatusText(int copy, int status) {
+    return WIFEXITED(status) ? QString("copy %1 failed %2 times").arg(copy).arg(WEXITSTATUS(status))
+                             : QString("copy %1 ended with wait status %2").arg(copy).arg(status);
+}
+
+// A child process that runs step(round) at each round the test gives it and answers
+// whether it succeeded; it ends when the test closes its pipe.
+class Copy {
+public:
+    template <typename Step>
+    explicit Copy(Step step) {
+        int go[2], done[2];
+        if (::pipe2(go, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(go[1]);
+            ::close(done[0]);
+            int round;
+            while (::read(go[0], &round, sizeof round) == sizeof round) {
+                const char answer = step(round) ? '1' : '0';
+                if (::write(done[1], &answer, 1) != 1) break;
+            }
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        ::close(done[1]);
+        go_ = go[1];
+        done_ = done[0];
+    }
+    ~Copy() {
+        if (go_ >= 0) ::close(go_);
+        if (done_ >= 0) ::close(done_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    Copy(const Copy &) = delete;
+    Copy &operator=(const Copy &) = delete;
+
+    void start(int round) const {
+        QCOMPARE(::write(go_, &round, sizeof round), ssize_t(sizeof round));
+    }
+    // The answer to the round started last: '1', '0', or 0 when the child is gone.
+    char answer() const {
+        char answer = 0;
+        return ::read(done_, &answer, 1) == 1 ? answer : char(0);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_ = -1, done_ = -1;
+};
+
+// Root gives its rights up, as another user would have none of them; false when it cannot.
+bool BecomeNobody() {
+    return ::geteuid() != 0 ||
+           (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+            ::setresuid(65534, 65534, 65534) == 0);
+}
+
+// The growth of the peak memory while body runs, in a child of its own: the peak of
+// this process only ever rises, so an earlier test's would hide it. -1 on a failure.
+template <typename Body>
+long PeakGrowthKiB(Body body) {
+    int result[2];
+    if (::pipe(result) != 0) return -1;
+    const int status = RunInChild([&]() -> int {
+        struct rusage before, after;
+        ::getrusage(RUSAGE_SELF, &before);
+        if (!body()) return 1;
+        ::getrusage(RUSAGE_SELF, &after);
+        const long growth = after.ru_maxrss - before.ru_maxrss;
+        return ::write(result[1], &growth, sizeof growth) == sizeof growth ? 0 : 1;
+    });
+    ::close(result[1]);
+    long growth = -1;
+    if (!ExitedWith(status, 0) || ::read(result[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    ::close(result[0]);
+    return growth;
+}
+
+struct stat Stat(const QString &p) {
+    struct stat st = {};
+    ::lstat(QFile::encodeName(p).constData(), &st);
+    return st;
 }
 
 }  // namespace
@@ -224,13 +322,13 @@ private slots:
         QByteArray read;
         QVERIFY(ReadPlainFile(atLimit, &read));
         QCOMPARE(read.size(), int(kMaxSettingsFileSize));
-        read = QByteArray();
-        const long before = PeakKiB();
-        QVERIFY(!ReadPlainFile(past, &read));
-        QVERIFY(read.isEmpty());
-        QVERIFY(!ReadPlainFile(huge, &read));
-        QVERIFY(read.isEmpty());
-        QVERIFY(PeakKiB() - before < 64 * 1024);
+        const long growth = PeakGrowthKiB([&] {
+            QByteArray refused;
+            return !ReadPlainFile(past, &refused) && refused.isEmpty() &&
+                   !ReadPlainFile(huge, &refused) && refused.isEmpty();
+        });
+        QVERIFY(growth >= 0);
+        QVERIFY2(growth < 64 * 1024, qPrintable(QString::number(growth) + " KiB"));
     }
 
     // The copy goes piece by piece, byte for byte, and never onto the file it reads.
@@ -245,11 +343,11 @@ private slots:
         const QString hard = path("hard.csv"), soft = path("soft.csv");
         QCOMPARE(::link(QFile::encodeName(from).constData(), QFile::encodeName(hard).constData()), 0);
         QVERIFY(QFile::link(from, soft));
-        const ino_t inode = Inode(from);
+        const ino_t inode = Stat(from).st_ino;
         QVERIFY(!CopyPlainFile(from, from));
         QVERIFY(!CopyPlainFile(from, hard));
         QVERIFY(!CopyPlainFile(from, soft));
-        QCOMPARE(Inode(from), inode);
+        QCOMPARE(Stat(from).st_ino, inode);
         QCOMPARE(contents(from), big);
         QVERIFY(QFileInfo(soft).isSymLink());
 
@@ -292,6 +390,9 @@ private slots:
                  0);
         put(stale + "/.kestrelwatch-Longer0", "");
         put(stale + "/.kestrelwatch-Short", "");
+        // The operator's own files that merely share the prefix, such as an export.
+        put(stale + "/.kestrelwatch-01.csv", kHeader + kRow);
+        put(stale + "/.kestrelwatch-a_b-c.", "");
         if (::geteuid() == 0) {
             put(stale + "/.kestrelwatch-Other0", "");
             QCOMPARE(::chown(QFile::encodeName(stale + "/.kestrelwatch-Other0").constData(), 65534, 65534), 0);
@@ -305,26 +406,37 @@ private slots:
     }
 
     // Where the directory takes no new file, the file itself is rewritten in place: not
-    // through a link, not created, and put back when the rewrite fails. Root passes any
-    // directory's mode, so the child that tries gives its rights up first.
+    // through a link, not created, and put back when the rewrite fails. What could not be
+    // put back whole (a file with a second name, one that cannot be read, one larger than
+    // a settings file) is not touched at all. Root passes any directory's mode, so the
+    // child that tries gives its rights up first.
     void directoryRefusingNewFilesRewritesInPlace() {
         const QString locked = path("locked");
         QVERIFY(QDir().mkpath(locked));
         const QString p = locked + "/t.ini", link = locked + "/l.ini";
         const QString victim = path("victim"), source = path("source");
+        const QString twoNames = locked + "/two.ini", secondName = locked + "/second.ini";
+        const QString writeOnly = locked + "/w.ini", large = locked + "/Health.csv";
         put(p, "old content\n");
         put(victim, "keep");
         put(source, "copied\n");
         QVERIFY(QFile::link(victim, link));
-        for (const QString &f : {p, victim, source})
+        put(twoNames, "two names\n");
+        QCOMPARE(::link(QFile::encodeName(twoNames).constData(),
+                        QFile::encodeName(secondName).constData()),
+                 0);
+        put(writeOnly, "write-only\n");
+        QByteArray largeContent;
+        for (int i = 0; i < 3 * 1024 * 1024; ++i) largeContent += char(i * 13 % 251);
+        put(large, largeContent);
+        for (const QString &f : {p, victim, source, twoNames, large})
             QCOMPARE(::chmod(QFile::encodeName(f).constData(), 0666), 0);
+        QCOMPARE(::chmod(QFile::encodeName(writeOnly).constData(), 0222), 0);
+        const QList<struct stat> before{Stat(twoNames), Stat(writeOnly), Stat(large)};
         QCOMPARE(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
         QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
         const int status = RunInChild([&]() -> int {
-            if (::geteuid() == 0 &&
-                (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                 ::setresuid(65534, 65534, 65534) != 0))
-                return 77;
+            if (!BecomeNobody()) return 77;
             QByteArray probe = QFile::encodeName(locked + "/probeXXXXXX");
             const int made = ::mkstemp(probe.data());
             if (made >= 0 || ::access(QFile::encodeName(p).constData(), R_OK | W_OK) != 0)
@@ -333,12 +445,18 @@ private slots:
             if (WritePlainFile(link, "new\n")) return 2;
             if (WritePlainFile(locked + "/none.ini", "new\n")) return 3;
             if (!CopyPlainFile(source, p)) return 4;
+            if (WritePlainFile(twoNames, "new\n")) return 6;
+            if (CopyPlainFile(source, large)) return 7;
+            // A disk that fills up halfway.
             ::signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit;
             ::getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 10;
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            if (WritePlainFile(p, "a content longer than ten bytes\n")) return 5;
+            const QByteArray longer = "a content longer than ten bytes\n";
+            if (WritePlainFile(p, longer)) return 5;
+            if (WritePlainFile(writeOnly, longer)) return 8;
+            if (WritePlainFile(large, longer)) return 9;
             return 0;
         });
         QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
@@ -350,6 +468,215 @@ private slots:
         QCOMPARE(contents(victim), QByteArray("keep"));
         QVERIFY(!QFile::exists(locked + "/none.ini"));
         QVERIFY(temporaries(locked).isEmpty());
+        QCOMPARE(contents(twoNames), QByteArray("two names\n"));
+        QCOMPARE(contents(writeOnly), QByteArray("write-only\n"));
+        QVERIFY(contents(large) == largeContent);
+        const QList<struct stat> after{Stat(twoNames), Stat(writeOnly), Stat(large)};
+        for (int i = 0; i < before.size(); ++i) {
+            QCOMPARE(after[i].st_ino, before[i].st_ino);
+            QCOMPARE(after[i].st_nlink, before[i].st_nlink);
+            QCOMPARE(after[i].st_size, before[i].st_size);
+        }
+        QCOMPARE(Stat(secondName).st_ino, before.first().st_ino);
+    }
+
+    // Four copies of the program append to one history and save into one directory, each
+    // to a file of its own and to a shared one: every row and save that each was told is
+    // stored is there, the history has its header once and no blank or torn line, and
+    // every file holds a content that one of its writers stored.
+    void copiesAppendingAndSavingLoseNothing() {
+        constexpr int kCopies = 4, kRows = 600, kSaves = 300;
+        const QString history = path("copies.csv"), shared = path("copies.ini");
+        auto row = [](int copy, int i) {
+            return "2024,03,05,14:07," + QByteArray::number(copy) + "," + QByteArray::number(i) +
+                   "\n";
+        };
+        auto own = [this](int copy) { return path("copy" + QByteArray::number(copy) + ".ini"); };
+        auto save = [](int copy, int i) {
+            return "copy " + QByteArray::number(copy) + " save " + QByteArray::number(i) + "\n" +
+                   QByteArray(i * 37 % 700, char('a' + copy));
+        };
+        const QList<int> statuses = RunInChildren(kCopies, [&](int copy) {
+            int failed = 0;
+            for (int i = 0; i < kRows; ++i) {
+                failed += !AppendHistoryRow(history, row(copy, i));
+                if (i % 2) continue;
+                failed += !WritePlainFile(own(copy), save(copy, i / 2));
+                failed += !WritePlainFile(shared, save(copy, i / 2));
+            }
+            return qMin(failed, 100);
+        });
+        for (int copy = 0; copy < kCopies; ++copy)
+            QVERIFY2(ExitedWith(statuses[copy], 0), qPrintable(StatusText(copy, statuses[copy])));
+
+        const QList<QByteArray> lines = contents(history).split('\n');
+        QCOMPARE(lines.size(), kCopies * kRows + 2);  // header, rows, empty tail
+        QCOMPARE(lines.first() + '\n', kHeader);
+        QCOMPARE(lines.last(), QByteArray());
+        QVector<int> next(kCopies, 0);
+        for (int i = 1; i <= kCopies * kRows; ++i) {
+            const QList<QByteArray> f = lines[i].split(',');
+            QCOMPARE(f.size(), 6);
+            const int copy = f[4].toInt();
+            QVERIFY(copy >= 0 && copy < kCopies);
+            QCOMPARE(lines[i] + '\n', row(copy, next[copy]++));
+        }
+
+        QList<QByteArray> lastSaves;
+        for (int copy = 0; copy < kCopies; ++copy) {
+            lastSaves << save(copy, kSaves - 1);
+            QCOMPARE(contents(own(copy)), lastSaves.last());
+        }
+        QVERIFY(lastSaves.contains(contents(shared)));
+        QVERIFY(temporaries().isEmpty());
+    }
+
+    // Two copies append to one history at the same moment, round after round, to a new
+    // history or one with its header: the header goes in once and each row once, whole,
+    // on a line of its own. When the first copy's disk is full (its writes cut short by a
+    // file size limit), its cut-back and the removal of a history it made take nothing of
+    // the other's row.
+    void twoCopiesAppendAtOnce_data() {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("new history") << false << false;
+        QTest::newRow("full disk, new history") << true << false;
+        QTest::newRow("full disk, history with its header") << true << true;
+    }
+    void twoCopiesAppendAtOnce() {
+        QFETCH(bool, full);
+        QFETCH(bool, exists);
+        constexpr int kRounds = 400;
+        // Past the header, short of the header and a row: every write of the copy with
+        // the full disk is cut short or refused.
+        constexpr rlim_t kLimit = 40;
+        auto name = [this](int round) { return path("race" + QByteArray::number(round) + ".csv"); };
+        const Copy first([&](int round) {
+            if (full) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit limit = {kLimit, kLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            return AppendHistoryRow(name(round), kRow);
+        });
+        const Copy second([&](int round) { return AppendHistoryRow(name(round), kNextRow); });
+        for (int round = 0; round < kRounds; ++round) {
+            if (exists) put(name(round), kHeader);
+            first.start(round);
+            second.start(round);
+            QCOMPARE(first.answer(), full ? '0' : '1');
+            QCOMPARE(second.answer(), '1');
+            const QByteArray content = contents(name(round));
+            if (full)
+                QCOMPARE(content, kHeader + kNextRow);
+            else
+                QVERIFY2(
+                    content == kHeader + kRow + kNextRow || content == kHeader + kNextRow + kRow,
+                    content.constData());
+            QFile::remove(name(round));
+        }
+    }
+
+    // Another user may hold the history's lock and never let go: an append waits a
+    // bounded time, then fails with nothing written.
+    void aLockHeldForEverFailsTheAppend() {
+        const QString p = path("held.csv");
+        put(p, kHeader + kRow);
+        {
+            int fd = -1;
+            const Copy holder([&](int) {
+                fd = ::open(QFile::encodeName(p).constData(), O_RDONLY);
+                return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+            });
+            holder.start(0);
+            QCOMPARE(holder.answer(), '1');
+            QVERIFY(!AppendHistoryRow(p, kNextRow));
+            QCOMPARE(contents(p), kHeader + kRow);
+        }
+        QVERIFY(AppendHistoryRow(p, kNextRow));
+        QCOMPARE(contents(p), kHeader + kRow + kNextRow);
+    }
+
+    // A file planted by another user, set-id and executable, at a name that a save or an
+    // export replaces: the result is the program's own file, readable at most, never
+    // executable. The program's own file keeps its read and write bits.
+    void replacementsTakeNoModeFromAPlant_data() {
+        QTest::addColumn<bool>("planted");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("planted set-id executable") << true << 06755 << 0644;
+        QTest::newRow("planted open to all") << true << 01777 << 0644;
+        QTest::newRow("planted private") << true << 0600 << 0644;
+        QTest::newRow("own set-id executable") << false << 06755 << 0644;
+        QTest::newRow("own sticky, open to all") << false << 01777 << 0666;
+        QTest::newRow("own private") << false << 0600 << 0600;
+    }
+    void replacementsTakeNoModeFromAPlant() {
+        QFETCH(bool, planted);
+        QFETCH(int, mode);
+        QFETCH(int, expected);
+        if (planted && ::geteuid() != 0) QSKIP("only root can plant a file of another user");
+        const QString source = path("source.csv");
+        put(source, "#!/bin/sh\nid\n" + kHeader + kRow);
+        for (const bool copy : {false, true}) {
+            const QString target = path(copy ? "Health.csv" : "planted.ini");
+            QFile::remove(target);
+            put(target, "#!/bin/sh\nid\n");
+            const QByteArray name = QFile::encodeName(target);
+            // Owner first: a change of owner drops the set-id bits.
+            if (planted) QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+            QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+            QVERIFY(copy ? CopyPlainFile(source, target) : WritePlainFile(target, "new\n"));
+            const struct stat st = Stat(target);
+            QCOMPARE(st.st_uid, ::geteuid());
+            QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(expected, 8));
+        }
+    }
+
+    // Copies of the program that can only rewrite in place (the directory takes no new
+    // file) take turns: one that takes the file's lock as they do (a fifth copy here)
+    // only ever sees a whole content that one of them stored, and so does the last.
+    void copiesRewritingInPlaceTakeTurns() {
+        constexpr int kCopies = 4, kSaves = 300;
+        const QString locked = path("turns");
+        QVERIFY(QDir().mkpath(locked));
+        const QString p = locked + "/t.ini";
+        put(p, "old\n");
+        auto save = [](int copy, int i) {
+            return "copy " + QByteArray::number(copy) + " save " + QByteArray::number(i) + "\n" +
+                   QByteArray(i * 53 % 900, char('a' + copy));
+        };
+        QCOMPARE(::chmod(QFile::encodeName(p).constData(), 0666), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+        QSet<QByteArray> stored{"old\n"};
+        for (int copy = 0; copy < kCopies; ++copy)
+            for (int i = 0; i < kSaves; ++i) stored << save(copy, i);
+        const QList<int> statuses = RunInChildren(kCopies + 1, [&](int copy) {
+            int failed = 0;
+            if (copy == kCopies) {
+                for (int i = 0; i < kSaves * kCopies; ++i) {
+                    QFile file(p);
+                    failed += !file.open(QIODevice::ReadOnly) ||
+                              ::flock(file.handle(), LOCK_SH) != 0 ||
+                              !stored.contains(file.readAll());
+                }
+                return qMin(failed, 100);
+            }
+            QByteArray probe = QFile::encodeName(locked + "/probeXXXXXX");
+            if (!BecomeNobody() || ::mkstemp(probe.data()) >= 0) return 77;
+            for (int i = 0; i < kSaves; ++i) failed += !WritePlainFile(p, save(copy, i));
+            return qMin(failed, 100);
+        });
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir_.path()).constData(), 0700), 0);
+        if (ExitedWith(statuses.first(), 77))
+            QSKIP("no way to make a directory refuse new files here");
+        for (int copy = 0; copy <= kCopies; ++copy)
+            QVERIFY2(ExitedWith(statuses[copy], 0), qPrintable(StatusText(copy, statuses[copy])));
+        QList<QByteArray> lastSaves;
+        for (int copy = 0; copy < kCopies; ++copy) lastSaves << save(copy, kSaves - 1);
+        QVERIFY(lastSaves.contains(contents(p)));
     }
 
     void emptyPathIsNoFile() {
