@@ -389,8 +389,7 @@ private slots:
             QCOMPARE(file.readAll(), plantedContent);
             QCOMPARE(file.permissions() & QFile::WriteOwner, QFile::Permissions());
         }
-        QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-                 entries);
+        QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), entries);
 
         QDesktopServices::unsetUrlHandler("");
         QDesktopServices::unsetUrlHandler("file");

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <QTableWidget>
-#include <QTextCodec>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 #include <memory>
 
@@ -181,9 +181,9 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         for (const char *planted : {"link to a file", "dangling link", "FIFO"}) {
             QTest::addRow("identify, %s", planted) << QByteArray("OutputIdentify") << "Identify.csv"
-                                                  << planted << UnfilledIdentifyCSV();
-            QTest::addRow("SMART, %s", planted) << QByteArray("OutputSMART") << "SMART.csv"
-                                               << planted << QByteArray(kSMARTHeader);
+                                                   << planted << UnfilledIdentifyCSV();
+            QTest::addRow("SMART, %s", planted)
+                << QByteArray("OutputSMART") << "SMART.csv" << planted << QByteArray(kSMARTHeader);
         }
     }
     void plantedNameIsReplaced() {
