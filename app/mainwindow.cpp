@@ -82,6 +82,14 @@ bool CopyPolicyDocument(const QString &target) {
     return written;
 }
 
+// The viewer runs as root: it is handed only a regular file of this program's own user,
+// looked at without following a link, never a link, a FIFO or another user's file.
+bool IsOwnRegularFile(const QString &path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == ::geteuid();
+}
+
 void SetBrushAllGroups(QPalette &palette, QPalette::ColorRole role, const QBrush &brush) {
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setBrush(group, role, brush);
@@ -294,5 +302,6 @@ void MainWindow::SelectInformation() {
     const HandOverScope handOver(this);
     const QString target = QDir::currentPath() + "/License_and_IPR_Policy.pdf";
     CopyPolicyDocument(target);  // an existing copy stays as it is
-    QDesktopServices::openUrl(QUrl(target));
+    // A local-file URL: "#", "?" or "%" in the working directory stay part of the path.
+    if (IsOwnRegularFile(target)) QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }

@@ -1,10 +1,10 @@
 #include "tablecsv.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QTableWidget>
 #include <QTextStream>
 
+#include "plainfile.h"
 #include "settingslines.h"
 
 QString CSVField(const QString &text) {
@@ -24,13 +24,14 @@ void WriteTableCSV(QTextStream &out, const QTableWidget &table, int columns,
 
 bool SaveTableCSV(const QString &fileName, const QTableWidget &table, int columns,
                   const QString &header) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    QTextStream out(&file);
-    WriteTableCSV(out, table, columns, header);
-    out.flush();
-    file.close();
-    return true;
+    // Tables are small: the text is made whole, in the stream's default (locale) encoding,
+    // then stored under the rules of every file the program writes.
+    QByteArray content;
+    {
+        QTextStream out(&content, QIODevice::WriteOnly);
+        WriteTableCSV(out, table, columns, header);
+    }
+    return WritePlainFile(fileName, content);
 }
 
 QString AskCSVFileName(QWidget *parent, const QString &initialPath) {

@@ -1,4 +1,7 @@
 // The main window shell and the resource bundle, offscreen.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -272,13 +275,23 @@ private slots:
         QVERIFY(window->isMinimized());
     }
 
+    // The viewer gets the copy as a local file, whatever the working directory's path
+    // holds: "#", "?" and "%" stay part of the path.
+    void informationCopiesPolicyOnceAndOpensIt_data() {
+        QTest::addColumn<QString>("subdirectory");
+        QTest::newRow("plain path") << "";
+        QTest::newRow("path with # ? %") << "a #b?c%41d";
+    }
     void informationCopiesPolicyOnceAndOpensIt() {
+        QFETCH(QString, subdirectory);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
+        const QString work = subdirectory.isEmpty() ? dir.path() : dir.filePath(subdirectory);
+        QVERIFY(QDir().mkpath(work));
         const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(QDir::setCurrent(work));
         UrlCatcher viewer;
-        QDesktopServices::setUrlHandler("", &viewer, "open");  // the path goes without scheme
+        QDesktopServices::setUrlHandler("", &viewer, "open");  // a URL without scheme
         QDesktopServices::setUrlHandler("file", &viewer, "open");
 
         const QString target = QDir::currentPath() + "/License_and_IPR_Policy.pdf";
@@ -294,7 +307,8 @@ private slots:
         QCOMPARE(copy.readAll(), bundled);
         copy.close();
         QCOMPARE(viewer.opened.size(), 1);
-        QCOMPARE(viewer.opened.first().toString(), target);
+        QCOMPARE(viewer.opened.first(), QUrl::fromLocalFile(target));
+        QCOMPARE(viewer.opened.first().toLocalFile(), target);
         // Readable by all, as in the bundle, and the operator may change it.
         const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                                         QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
@@ -308,55 +322,77 @@ private slots:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("edited by the operator"));
         QCOMPARE(viewer.opened.size(), 2);
-        QCOMPARE(viewer.opened.last().toString(), target);
+        QCOMPARE(viewer.opened.last(), QUrl::fromLocalFile(target));
 
         QDesktopServices::unsetUrlHandler("");
         QDesktopServices::unsetUrlHandler("file");
         QDir::setCurrent(before);
     }
 
-    // Someone who can write to the working directory planted a link at the copy's name:
-    // the link stays, nothing is written through it, and the viewer is still asked.
-    void informationNeverWritesThroughALink_data() {
-        QTest::addColumn<bool>("targetExists");
-        QTest::newRow("link to a file") << true;
-        QTest::newRow("dangling link") << false;
+    // Someone who can write to the working directory planted something at the copy's
+    // name: it stays as it is, nothing is written through it, and the viewer, which runs
+    // as root, is not handed it. Only a regular file of the program's own user is shown.
+    void informationOpensOnlyItsOwnFile_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to a file") << "link to a file";
+        QTest::newRow("dangling link") << "dangling link";
+        QTest::newRow("another user's file") << "another user's file";
+        QTest::newRow("FIFO") << "FIFO";
     }
-    void informationNeverWritesThroughALink() {
-        QFETCH(bool, targetExists);
+    void informationOpensOnlyItsOwnFile() {
+        QFETCH(QString, planted);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
         UrlCatcher viewer;
         QDesktopServices::setUrlHandler("", &viewer, "open");
+        QDesktopServices::setUrlHandler("file", &viewer, "open");
 
+        const QString target = QDir::currentPath() + "/License_and_IPR_Policy.pdf";
         const QString victim = dir.filePath("victim");
-        if (targetExists) {
-            QFile file(victim);
+        QStringList entries{"License_and_IPR_Policy.pdf"};
+        const QByteArray plantedContent("not yours");
+        auto plantFile = [&](const QString &name) {
+            QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("not yours");
+            file.write(plantedContent);
             file.close();
             QVERIFY(file.setPermissions(QFile::ReadOwner));
+        };
+        if (planted == "link to a file" || planted == "dangling link") {
+            if (planted == "link to a file") {
+                plantFile(victim);
+                entries << "victim";
+            }
+            QVERIFY(QFile::link(victim, target));
+        } else if (planted == "another user's file") {
+            plantFile(target);
+            if (::chown(QFile::encodeName(target).constData(), 65534, 65534) != 0)
+                QSKIP("needs root to give the file to another user");
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0666), 0);
         }
-        const QString target = QDir::currentPath() + "/License_and_IPR_Policy.pdf";
-        QVERIFY(QFile::link(victim, target));
+        struct stat plantedStat;
+        QCOMPARE(::lstat(QFile::encodeName(target).constData(), &plantedStat), 0);
 
         QTest::mouseClick(Button("icon_info.png"), Qt::LeftButton);
-        QCOMPARE(QFileInfo(target).symLinkTarget(), victim);
-        QCOMPARE(QFileInfo::exists(victim), targetExists);
-        if (targetExists) {
-            QFile file(victim);
+        QCOMPARE(viewer.opened, QList<QUrl>());
+        struct stat now;
+        QCOMPARE(::lstat(QFile::encodeName(target).constData(), &now), 0);
+        QCOMPARE(now.st_ino, plantedStat.st_ino);
+        QCOMPARE(now.st_mode, plantedStat.st_mode);
+        QCOMPARE(now.st_uid, plantedStat.st_uid);
+        if (planted == "link to a file" || planted == "another user's file") {
+            QFile file(planted == "link to a file" ? victim : target);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), QByteArray("not yours"));
+            QCOMPARE(file.readAll(), plantedContent);
             QCOMPARE(file.permissions() & QFile::WriteOwner, QFile::Permissions());
         }
-        QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-                 (targetExists ? QStringList{"License_and_IPR_Policy.pdf", "victim"}
-                               : QStringList{"License_and_IPR_Policy.pdf"}));
-        QCOMPARE(viewer.opened.size(), 1);
+        QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), entries);
 
         QDesktopServices::unsetUrlHandler("");
+        QDesktopServices::unsetUrlHandler("file");
         QDir::setCurrent(before);
     }
 

@@ -1,5 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 #include <memory>
 
@@ -101,6 +106,16 @@ private slots:
             SaveTableCSV(path("s.csv"), *smart, 8, QString::fromLatin1(kSMARTHeader).chopped(1)));
         QCOMPARE(ReadAll(path("s.csv")),
                  QByteArray(kSMARTHeader) + "0,1,2,3,4,5,6,7\n,,,,,,,\n,\"quoted\",,,,,,\n");
+
+        // A text beyond ASCII goes out in the system locale's encoding, with no byte-order mark.
+        const QString degrees = QStringLiteral("40 \u00b0C \u00e9");
+        smart->setRowCount(1);
+        smart->setItem(0, 0, new QTableWidgetItem(degrees));
+        QVERIFY(
+            SaveTableCSV(path("s.csv"), *smart, 8, QString::fromLatin1(kSMARTHeader).chopped(1)));
+        QCOMPARE(ReadAll(path("s.csv")), QByteArray(kSMARTHeader) +
+                                             QTextCodec::codecForLocale()->fromUnicode(degrees) +
+                                             ",1,2,3,4,5,6,7\n");
     }
 
     // A drive text may hold line breaks and zero bytes; the row must stay one line.
@@ -154,6 +169,56 @@ private slots:
         QCOMPARE(seen.selectedFilter, QStringLiteral("CSV files (*.csv)"));
         QVERIFY(seen.modalToWindow);
         QCOMPARE(ReadAll(path("chosen")), expected);
+    }
+
+    // Someone who can write to the working directory planted something at the default
+    // name. The export replaces the name itself: nothing is written through a link, a
+    // dangling one creates nothing, and a FIFO is never written to (nor waited on).
+    void plantedNameIsReplaced_data() {
+        QTest::addColumn<QByteArray>("slot");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QByteArray>("expected");
+        for (const char *planted : {"link to a file", "dangling link", "FIFO"}) {
+            QTest::addRow("identify, %s", planted) << QByteArray("OutputIdentify") << "Identify.csv"
+                                                   << planted << UnfilledIdentifyCSV();
+            QTest::addRow("SMART, %s", planted)
+                << QByteArray("OutputSMART") << "SMART.csv" << planted << QByteArray(kSMARTHeader);
+        }
+    }
+    void plantedNameIsReplaced() {
+        QFETCH(QByteArray, slot);
+        QFETCH(QString, name);
+        QFETCH(QString, planted);
+        QFETCH(QByteArray, expected);
+        const QString target = dir->filePath(name);
+        const QString victim = path("victim");
+        int reader = -1;  // the FIFO's reading end, so that a write to it would not block
+        if (planted == "FIFO") {
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0666), 0);
+            reader = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(reader >= 0);
+        } else {
+            if (planted == "link to a file") WriteAll(victim, "not yours\n");
+            QVERIFY(QFile::link(victim, target));
+        }
+
+        DialogSeen seen;
+        // The dialog asks before replacing a name that leads somewhere.
+        runSlot(slot.constData(), target, &seen, planted != "dangling link");
+        QVERIFY(seen.shown);
+        if (planted == "link to a file") QCOMPARE(ReadAll(victim), QByteArray("not yours\n"));
+        if (planted == "dangling link") QVERIFY(!QFileInfo::exists(victim));
+        if (reader >= 0) {
+            char byte;
+            const ssize_t got = ::read(reader, &byte, 1);
+            ::close(reader);
+            QCOMPARE(got, ssize_t(0));  // no writer ever came
+        }
+        // The name now holds the export itself, in a regular file.
+        const QFileInfo written(target);
+        QVERIFY(!written.isSymLink() && written.isFile());
+        QCOMPARE(ReadAll(target), expected);
     }
 
     void cancelLeavesFileAlone() {

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -151,6 +152,29 @@ bool Connected(QTcpServer &listener) {
 
 const QStringList kSuccess{"Alert | Send mail success"};
 const QStringList kFail{"Alert | Send mail Fail"};
+
+// Sends to a server of the given mode with a short total limit, doubled for as long as
+// the machine was too slow to get the message across in it, and hands the send that got
+// it there to check. A send that waits on far past its limit fails the test.
+using SendCheck = std::function<void(const SmtpServer &, const MailPage &, const QStringList &)>;
+void SendAtShortLimits(const QString &mode, const SendCheck &check) {
+    for (long total = 2000; total <= 32000; total *= 2) {
+        SmtpServer server(mode);
+        QVERIFY(server.port);
+        MailPage page;
+        page.account("127.0.0.1", server.port);
+        SetMailTimeouts({kTestTimeouts.connectMs, total});
+        Watchdog watchdog(server.pid(), total + 60000);
+        const QStringList boxes = page.send();
+        const bool waitedTooLong = watchdog.stop();
+        SetMailTimeouts(kTestTimeouts);
+        QVERIFY2(!waitedTooLong, "the send waited on far past its total limit");
+        if (server.messages().isEmpty()) continue;
+        check(server, page, boxes);
+        return;
+    }
+    QFAIL("the message never reached the server within the limit");
+}
 
 // Delivers the whole message through the callback, size bytes at a time.
 std::vector<QByteArray> Pieces(size_t size) {
@@ -376,28 +400,25 @@ private slots:
     }
 
     // A server that takes the message and never answers its end is given up at the total
-    // limit: "Send mail Fail", not a window held for ever. The limit is shortened, and
-    // doubled for as long as the machine was too slow to get the message across in it.
+    // limit: "Send mail Fail", not a window held for ever.
     void serverMuteAfterTheMessageIsGivenUp() {
-        for (long total = 2000; total <= 32000; total *= 2) {
-            SmtpServer server("mute-after-data");
-            QVERIFY(server.port);
-            MailPage page;
-            page.account("127.0.0.1", server.port);
-            SetMailTimeouts({kTestTimeouts.connectMs, total});
-            Watchdog watchdog(server.pid(), total + 60000);
-            const QStringList boxes = page.send();
-            const bool waitedTooLong = watchdog.stop();
-            SetMailTimeouts(kTestTimeouts);
-            QVERIFY2(!waitedTooLong, "the send waited on far past its total limit");
-            if (server.messages().isEmpty()) continue;
-
+        SendAtShortLimits("mute-after-data", [](const SmtpServer &, const MailPage &page,
+                                                const QStringList &boxes) {
             QCOMPARE(boxes, kFail);
             QVERIFY2(page.stderrText.contains("curl_easy_perform() failed: Timeout was reached\n"),
                      page.stderrText.constData());
-            return;
-        }
-        QFAIL("the message never reached the server within the limit");
+        });
+    }
+
+    // A server that took the message and never answers QUIT: the send is a success, and
+    // it comes within the total limit, not after libcurl's own wait for the farewell.
+    void serverMuteAfterQuitStillSends() {
+        SendAtShortLimits("mute-after-quit", [](const SmtpServer &server, const MailPage &,
+                                                const QStringList &boxes) {
+            QCOMPARE(boxes, kSuccess);
+            QCOMPARE(server.messages().size(), 1);
+            QCOMPARE(server.data(0), Message("admin@example.com", "ops@example.com"));
+        });
     }
 
     // Where TLS cannot be had with a trusted server, nothing crosses: no login, no mail.

@@ -81,9 +81,10 @@ int TraceCallback(CURL *, curl_infotype type, char *data, size_t size, void *use
     return 0;
 }
 
-// Ends the connection a failed send leaves open at once. libcurl would otherwise say
-// QUIT when the handle is freed and wait for the answer without the total limit, up to
-// minutes from a server that has stopped answering.
+// Ends the connection a send leaves open at once, once the transfer has ended, failed or
+// with the message accepted. libcurl would otherwise say QUIT when the handle is freed
+// and wait for the answer without the total limit, up to minutes from a server that has
+// stopped answering.
 void DropConnection(CURL *handle) {
     curl_socket_t socket = CURL_SOCKET_BAD;
     if (curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
@@ -190,9 +191,11 @@ MailResult SendTestMail(const MailAccount &account) {
     if (account.requireTls) curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
 
     const CURLcode res = curl_easy_perform(h);
+    // After a success the server has taken the message (250 after its end); its answer
+    // to QUIT adds nothing, so it is not waited for.
+    DropConnection(h);
     if (res != CURLE_OK) {
         std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(res));
-        DropConnection(h);
         return MailResult::Failed;
     }
     return MailResult::Sent;

@@ -15,6 +15,8 @@ Modes:
     mute-after-data
               plain, but once a message has been received (and logged) it never
               answers the "." that ends it
+    mute-after-quit
+              plain, takes the message (250 after the ".") but never answers QUIT
 """
 
 import argparse
@@ -36,6 +38,9 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 # Long enough for a 10,000-character sender in MAIL FROM and in the From line.
 LIMIT = 65536
+
+# The modes that speak SMTP in clear.
+PLAIN_MODES = ("plain", "mute-after-data", "mute-after-quit")
 
 
 class RoomySMTP(SMTP):
@@ -60,9 +65,10 @@ class Log:
 
 
 class Handler:
-    def __init__(self, log, mute_after_data=False):
+    def __init__(self, log, mute_after_data=False, mute_after_quit=False):
         self.log = log
         self.mute_after_data = mute_after_data
+        self.mute_after_quit = mute_after_quit
 
     async def handle_DATA(self, server, session, envelope):
         self.log.write({
@@ -74,6 +80,11 @@ class Handler:
         if self.mute_after_data:
             await asyncio.Event().wait()  # until the server stops
         return "250 OK"
+
+    async def handle_QUIT(self, server, session, envelope):
+        if self.mute_after_quit:
+            await asyncio.Event().wait()  # until the server stops
+        return "221 Bye"
 
 
 def make_authenticator(log, user, password):
@@ -112,12 +123,12 @@ async def serve(args, sock):
         server = await asyncio.start_server(silent_client, sock=sock)
     else:
         with tempfile.TemporaryDirectory() as directory:
-            context = (None if args.mode in ("plain", "mute-after-data")
-                       else self_signed_context(directory))
+            context = (None if args.mode in PLAIN_MODES else self_signed_context(directory))
 
         def factory():
             return RoomySMTP(
-                Handler(log, mute_after_data=args.mode == "mute-after-data"),
+                Handler(log, mute_after_data=args.mode == "mute-after-data",
+                        mute_after_quit=args.mode == "mute-after-quit"),
                 hostname="kestrelwatch-test",
                 authenticator=make_authenticator(log, args.user, args.password),
                 auth_require_tls=context is not None,
@@ -139,7 +150,7 @@ async def serve(args, sock):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mode",
-                        choices=["plain", "starttls", "smtps", "silent", "mute-after-data"],
+                        choices=list(PLAIN_MODES) + ["starttls", "smtps", "silent"],
                         default="plain")
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
