@@ -18,6 +18,7 @@
 
 #include "healthrules.h"
 #include "painterwidget.h"
+#include "plainfile.h"
 
 namespace {
 

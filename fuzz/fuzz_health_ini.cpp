@@ -15,6 +15,7 @@
 #include "fuzzpage.h"
 #include "healthmenu.h"
 #include "healthrules.h"
+#include "plainfile.h"
 #include "settingslines.h"
 
 namespace {

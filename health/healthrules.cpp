@@ -23,7 +23,6 @@ constexpr int kRawByte2 = 7;
 }  // namespace
 
 const char kUndefinedHealthText[] = "N/A";
-const char kHistoryHeader[] = "Year,Month,Day,Time,Health,Erase\n";
 
 QString FirmwareRevision(const IdentifyData *identify) {
     if (!identify) return QString();

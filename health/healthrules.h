@@ -47,6 +47,6 @@ int64_t EraseIncrease(uint64_t erase, const QString &baselineErase);
 // Lifespan in days: 3000 for an increase of 0 or less, else 3000 / increase.
 int LifespanDays(int64_t increase);
 
-// History file: header line and one row, each ended by a line feed.
-extern const char kHistoryHeader[];
+// One history row ended by a line feed (the file's header line is kHistoryHeader,
+// files/plainfile.h).
 QByteArray HistoryRow(const QDateTime &when, const QString &health, const QString &erase);

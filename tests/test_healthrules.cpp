@@ -6,6 +6,7 @@
 #include "drivefiles.h"
 #include "fakedrive.h"
 #include "healthrules.h"
+#include "plainfile.h"
 #include "settingslines.h"
 
 Q_DECLARE_METATYPE(WearFigures)

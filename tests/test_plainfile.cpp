@@ -14,7 +14,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "healthrules.h"
 #include "plainfile.h"
 
 namespace {

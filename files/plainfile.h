@@ -46,6 +46,9 @@ private:
     ino_t inode_ = 0;
 };
 
+// The health history's first line, "Year,Month,Day,Time,Health,Erase" and a line feed.
+extern const char kHistoryHeader[];
+
 // Appends one history row (ended by a line feed) in a single write, holding the file's
 // lock (flock), so that the appends of threads and of other copies of the program take
 // turns and each sees the file as the last one left it. The lock is waited for a few

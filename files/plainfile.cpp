@@ -14,7 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "healthrules.h"
+const char kHistoryHeader[] = "Year,Month,Day,Time,Health,Erase\n";
 
 namespace {
 
