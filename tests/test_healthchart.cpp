@@ -1,15 +1,16 @@
 // The history chart: folding rows into points, their positions, and what is painted.
 #include <QComboBox>
 #include <QRandomGenerator>
-#include <QTextCodec>
 #include <QtTest>
-#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "chartfold.h"
+#include "childprocess.h"
 #include "fakedrive.h"
 #include "healthwiring.h"
 #include "layoutfonts.h"
+#include "localecodec.h"
 #include "painterwidget.h"
 
 namespace {
@@ -73,11 +74,6 @@ ChartPoints FoldByRows(const QByteArray &history, const ChartColumns &columns) {
 
 // Piece sizes that cut rows, fields and line ends at every place, and the chart's own.
 const int kPieceSizes[] = {1, 2, 3, 7, 8, 9, 64, kHistoryPieceSize};
-
-long PeakKiB() {
-    struct rusage usage;
-    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
-}
 
 class PaintCounter : public QObject {
 public:
@@ -166,40 +162,48 @@ private slots:
         }
     }
 
-    // A history of a gigabyte, most of it a hole of zero bytes, as a crash can leave one:
-    // the chart reads it through in memory of its own size and finds the rows around it.
-    void hugeSparseHistoryInBoundedMemory() {
+    // The fold's memory does not grow with the file: 48 MiB of rows and a gigabyte of hole,
+    // as a crash can leave one. Measured in a child process of its own, whose peak starts
+    // from what it holds, not from what the tests before took.
+    void hugeHistoryInBoundedMemory() {
         QTemporaryDir dir;
         const QString path = dir.filePath("huge_Health.csv");
-        HealthWiring::Write(path, History({"2021-03-25 90"}));
-        QCOMPARE(::truncate(QFile::encodeName(path).constData(), qint64(1) << 30), 0);
+        QByteArray rows;
+        while (rows.size() < (1 << 20)) rows += "2021,03,25,12:00,90,0\n";
         QFile file(path);
-        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int mib = 0; mib < 48; ++mib) QCOMPARE(file.write(rows), qint64(rows.size()));
+        QVERIFY(file.resize(file.size() + (qint64(1) << 30)));
+        QVERIFY(file.seek(file.size()));
         file.write("\n2021,03,26,12:00,80,0\n");
         file.close();
 
+        PainterWidget chart(nullptr);
         QComboBox combo;
         combo.addItem("Day");
-        PainterWidget chart(nullptr);
         chart.DisplayByCombo = &combo;
         chart.HealthCsvPath = path;
-        const long before = PeakKiB();
-        chart.ReadHealthData();
-        QVERIFY(PeakKiB() - before < 64 * 1024);
-        QCOMPARE(Slots(chart, ChartColumnsFor("Day")), QStringList({"03/25=90", "03/26=80"}));
+        const int status = RunInChild([&chart] {
+            const long before = PeakKiB();
+            chart.ReadHealthData();
+            if (PeakKiB() - before >= 16 * 1024) return 1;
+            return Slots(chart, ChartColumnsFor("Day")) == QStringList({"03/25=90", "03/26=80"})
+                       ? 0
+                       : 2;
+        });
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);  // 1: memory grew with the file; 2: wrong points
     }
 
     // Fields are decoded as pieces of the file, in the UTF-8 locale where this matters: a
     // byte-order mark that begins one is a character of it, and a sequence that a comma
     // cuts off is replaced, not dropped.
     void fieldTextsInUtf8() {
-        QTextCodec *const locale = QTextCodec::codecForLocale();
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        const LocaleCodecScope utf8("UTF-8");
         const ChartPoints p = FoldHistory(
             "2021,03,01,,\xEF\xBB\xBF"
             "98,\n2021,03,02,,97\xC3,\n",
             ChartColumnsFor("Day"));
-        QTextCodec::setCodecForLocale(locale);
         QCOMPARE(p.PointCount, 2);
         QCOMPARE(p.PointValue[0], QString(QChar(0xFEFF)) + "98");
         QCOMPARE(p.PointValue[1], "97" + QString(QChar::ReplacementCharacter));
