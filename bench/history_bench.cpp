@@ -1,16 +1,20 @@
-// The chart's read of a year of minute rows, beside a floor: reading the same file and
-// counting its line feeds. Target: ReadHealthData within two times the floor. The same
-// over a history of half a gigabyte, with the peak resident memory of the process after
-// the chart's read: it must not grow with the file.
+// The chart's first fold of a year of minute rows, beside a floor: reading the same file
+// and counting its line feeds. Target: ReadHealthData within two times the floor. The
+// same over a history of half a gigabyte, with the peak resident memory of the process
+// after the chart's read: it must not grow with the file. A repaint of that history
+// unchanged, which must not read it again; and the first fold of an 8 GiB history that
+// is nearly all hole, which must not read the hole.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -81,6 +85,30 @@ const LargeHistory &Large() {
     return history;
 }
 
+// 8 GiB: a row, a hole, a row.
+struct SparseHistory {
+    static constexpr qint64 kBytes = qint64(8) << 30;
+    QTemporaryDir dir;
+    QString path;
+
+    SparseHistory() : path(dir.filePath("sparse_Health.csv")) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(kHistoryHeader) < 0 ||
+            file.write("2021,03,25,12:00,90,0\n") < 0 || !file.resize(kBytes) ||
+            !file.seek(kBytes) || file.write("\n2021,03,26,12:00,80,0\n") < 0)
+            std::abort();
+    }
+};
+
+// A chart of its own: its first fold of the file, as after a row was added.
+int FirstFold(const QString &path, QComboBox *combo) {
+    PainterWidget chart(nullptr);
+    chart.DisplayByCombo = combo;
+    chart.HealthCsvPath = path;
+    chart.ReadHealthData();
+    return chart.PointCount;
+}
+
 double PeakMiB() {
     struct rusage usage;
     return ::getrusage(RUSAGE_SELF, &usage) == 0 ? double(usage.ru_maxrss) / 1024.0 : 0.0;
@@ -92,15 +120,10 @@ void BM_ReadHealthData_Large(benchmark::State &state) {
     const LargeHistory &history = Large();
     QComboBox combo;
     combo.addItem("Day");
-    PainterWidget chart(nullptr);
-    chart.DisplayByCombo = &combo;
-    chart.HealthCsvPath = history.path;
     const double before = PeakMiB();
-    for (auto _ : state) {
-        chart.ReadHealthData();
-        benchmark::DoNotOptimize(chart.PointCount);
-    }
-    if (chart.PointCount != 7) state.SkipWithError("wrong fold");
+    int points = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(points = FirstFold(history.path, &combo));
+    if (points != 7) state.SkipWithError("wrong fold");
     state.SetBytesProcessed(state.iterations() * history.bytes);
     state.counters["file_MiB"] = double(history.bytes) / (1 << 20);
     state.counters["peak_rss_MiB"] = PeakMiB();
@@ -126,20 +149,46 @@ void BM_ReadFloor_Large(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadFloor_Large)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The page's repaint of the same half gigabyte, recording on, the file unchanged since
+// the repaint before.
+void BM_RepaintUnchanged_Large(benchmark::State &state) {
+    const LargeHistory &history = Large();
+    QCheckBox recording;
+    recording.setChecked(true);
+    QComboBox combo;
+    combo.addItem("Day");
+    PainterWidget chart(nullptr);
+    chart.RecordingBox = &recording;
+    chart.DisplayByCombo = &combo;
+    chart.PageHealthCsvPath = &history.path;
+    chart.setFixedSize(634, 236);  // as the health page makes it
+    QImage image(chart.size(), QImage::Format_RGB32);
+    chart.render(&image);
+    for (auto _ : state) chart.render(&image);
+    if (chart.PointCount != 7) state.SkipWithError("wrong fold");
+    state.counters["file_MiB"] = double(history.bytes) / (1 << 20);
+}
+BENCHMARK(BM_RepaintUnchanged_Large)->Unit(benchmark::kMicrosecond);
+
+void BM_FirstFold_Sparse8GiB(benchmark::State &state) {
+    static const SparseHistory history;
+    QComboBox combo;
+    combo.addItem("Day");
+    int points = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(points = FirstFold(history.path, &combo));
+    if (points != 2) state.SkipWithError("wrong fold");
+}
+BENCHMARK(BM_FirstFold_Sparse8GiB)->Unit(benchmark::kMillisecond);
+
 // Arg: DisplayByCombo index, 0 "Day", 1 "Month", 2 "Year".
 void BM_ReadHealthData(benchmark::State &state) {
     const YearHistory &history = History();
     QComboBox combo;
     combo.addItems({"Day", "Month", "Year"});
     combo.setCurrentIndex(int(state.range(0)));
-    PainterWidget chart(nullptr);
-    chart.DisplayByCombo = &combo;
-    chart.HealthCsvPath = history.path;
-    for (auto _ : state) {
-        chart.ReadHealthData();
-        benchmark::DoNotOptimize(chart.PointCount);
-    }
-    if (chart.PointCount != (state.range(0) == 2 ? 1 : 7)) state.SkipWithError("wrong fold");
+    int points = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(points = FirstFold(history.path, &combo));
+    if (points != (state.range(0) == 2 ? 1 : 7)) state.SkipWithError("wrong fold");
     state.SetBytesProcessed(state.iterations() * history.bytes);
 }
 BENCHMARK(BM_ReadHealthData)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

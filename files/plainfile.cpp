@@ -313,6 +313,16 @@ qint64 PlainFileReader::read(char *data, qint64 size) {
     return fd_ < 0 ? -1 : ReadSome(fd_, data, size);
 }
 
+qint64 PlainFileReader::skipHole(qint64 most) {
+    const off_t at = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) return -1;
+    off_t data = ::lseek(fd_, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) data = ::lseek(fd_, 0, SEEK_END);  // a hole to the end
+    // Where the file system tells no holes, none is passed over.
+    const off_t to = data < 0 ? at : at + qMin<off_t>(qMax<off_t>(data - at, 0), most);
+    return ::lseek(fd_, to, SEEK_SET) == to ? to - at : -1;
+}
+
 bool PlainFileReader::rewind() {
     return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
 }

@@ -34,6 +34,10 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     // Up to size bytes into data: how many, 0 at the end, -1 on a read error.
     qint64 read(char *data, qint64 size);
+    // Moves on over at most most bytes of a hole at the read position, bytes that would
+    // read as zeros: how many. 0 at data, at the end, or where the file system tells no
+    // holes; -1 on an error.
+    qint64 skipHole(qint64 most);
     // Back to the first byte; false when that fails.
     bool rewind();
     // The file itself, told apart from every other by these two.

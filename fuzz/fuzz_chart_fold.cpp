@@ -1,8 +1,8 @@
 // The health chart's fold of a history file: for a file in the locale's encoding (UTF-8),
 // the fast fold over the file's bytes, read in pieces of any size, must give what the
 // rule gives row by row (lines split at line feeds, a carriage return before one dropped,
-// "Year" lines and lines of fewer than five fields skipped, fields split at every comma);
-// and the chart paints whatever the file holds.
+// "Year" lines and lines of fewer than five fields skipped, fields split at every comma),
+// also with its zeros passed over as holes; and the chart paints whatever the file holds.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -23,7 +23,10 @@ const char *const kDisplayBy[] = {"Day", "Month", "Year", "day"};
 PainterWidget *gChart = nullptr;
 QCheckBox *gRecording = nullptr;
 QComboBox *gDisplayBy = nullptr;
-const QString kHistoryPath = QStringLiteral("./history.csv");
+// The chart keeps its fold while the file's size and time stay: a file rewritten in the
+// same clock tick could keep both, so the painted inputs take the two names in turn.
+const QString kHistoryPaths[] = {QStringLiteral("./history.csv"), QStringLiteral("./other.csv")};
+QString gHistoryPath;
 
 // The rule as written: the file as text, one row at a time through FoldChartRow.
 ChartPoints FoldRowByRow(QByteArray content, const ChartColumns &columns) {
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     gChart = new PainterWidget(page);
     gChart->RecordingBox = gRecording;
     gChart->DisplayByCombo = gDisplayBy;
-    gChart->PageHealthCsvPath = &kHistoryPath;
+    gChart->PageHealthCsvPath = &gHistoryPath;
     gChart->setFixedSize(634, 236);  // as the health page makes it
     return 0;
 }
@@ -79,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The high four bits cut the file into pieces of 1 to 15 bytes; 0 reads it as the chart does.
     const int piece = (mode >> 4) ? (mode >> 4) : kHistoryPieceSize;
     const ChartPoints fast = FoldHistory(content, columns, piece);
+    // Its zeros taken as holes of 1 to 4 bytes a block, passed over unread: the same window.
+    CheckSame(FoldHistory(content, columns, piece, 1 + ((mode >> 2) & 3)), fast);
     // Where the bytes are not UTF-8, texts that decode alike may differ in their bytes,
     // and the fast fold tells groups apart by their bytes.
     QTextCodec::ConverterState utf8;
@@ -99,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // A quarter of the inputs are painted, from the file, as the health page shows it.
     if ((mode & 0x0C) == 0x0C) {
-        WriteFileHere(kHistoryPath, content);
+        gHistoryPath = kHistoryPaths[gHistoryPath == kHistoryPaths[0]];
+        WriteFileHere(gHistoryPath, content);
         gDisplayBy->setCurrentIndex(mode % 4);
         QImage image(gChart->size(), QImage::Format_RGB32);
         gChart->render(&image);

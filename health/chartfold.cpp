@@ -1,11 +1,16 @@
 #include "chartfold.h"
 
+#include <QFile>
 #include <QTextCodec>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include "plainfile.h"
 
 namespace {
 
@@ -265,8 +270,8 @@ void FoldChartRow(ChartPoints &points, const QString &keyA, const QString &keyB,
          value);
 }
 
-bool FoldHistoryPieces(const HistoryReader &read, const ChartColumns &columns,
-                       ChartPoints *points, int pieceSize) {
+bool FoldHistoryPieces(const HistoryReader &read, const HoleSkipper &skipHole,
+                       const ChartColumns &columns, ChartPoints *points, int pieceSize) {
     pieceSize = qMax(pieceSize, 1);
     // A carried line is at most kHistoryLineLimit long; the next piece goes behind it.
     std::vector<char> buffer(size_t(kHistoryLineLimit) + size_t(pieceSize));
@@ -275,10 +280,21 @@ bool FoldHistoryPieces(const HistoryReader &read, const ChartColumns &columns,
     qint64 carried = 0;
     bool startSeen = false;  // whether the file's first bytes were looked at for a BOM
     bool skipping = false;
+    // Holes are looked for at the start and after a zero byte, so that a history without
+    // any costs no more than its reads; a hole after data costs one piece read as zeros.
+    bool lookForHole = bool(skipHole);
     for (bool atEnd = false; !atEnd;) {
-        const qint64 n = read(data + carried, pieceSize);
+        // A hole's zeros go into the piece as if read, until its line has run past the
+        // limit; the rest of such a line is passed over, hole and all, to its line feed.
+        const qint64 zeros =
+            lookForHole ? skipHole(skipping ? std::numeric_limits<qint64>::max() : pieceSize) : 0;
+        if (zeros < 0) return false;
+        if (zeros > 0 && skipping) continue;
+        if (zeros > 0) std::memset(data + carried, 0, size_t(zeros));
+        const qint64 n = zeros > 0 ? zeros : read(data + carried, pieceSize);
         if (n < 0) return false;
         atEnd = n == 0;
+        lookForHole = skipHole && n > 0 && data[carried + n - 1] == 0;
         const char *p = data;
         const char *const end = data + carried + n;
         if (!startSeen && (end - p >= 3 || atEnd)) {
@@ -294,16 +310,65 @@ bool FoldHistoryPieces(const HistoryReader &read, const ChartColumns &columns,
     return true;
 }
 
-ChartPoints FoldHistory(const QByteArray &content, const ChartColumns &columns, int pieceSize) {
+ChartPoints FoldHistory(const QByteArray &content, const ChartColumns &columns, int pieceSize,
+                        int holeBlock) {
+    const char *const bytes = content.constData();
+    const qint64 size = content.size();
     qint64 at = 0;
-    const HistoryReader read = [&content, &at](char *data, qint64 size) {
-        const qint64 n = qMin(size, qint64(content.size()) - at);
-        std::memcpy(data, content.constData() + at, size_t(n));
+    const HistoryReader read = [bytes, size, &at](char *data, qint64 most) {
+        const qint64 n = qMin(most, size - at);
+        std::memcpy(data, bytes + at, size_t(n));
+        at += n;
+        return n;
+    };
+    // The hole runs from the start of at's block over every block of zeros after it.
+    const HoleSkipper skipHole = [bytes, size, holeBlock, &at](qint64 most) {
+        qint64 holeEnd = at - at % holeBlock;
+        while (holeEnd < size) {
+            const qint64 blockEnd = qMin(holeEnd + holeBlock, size);
+            if (std::any_of(bytes + holeEnd, bytes + blockEnd, [](char c) { return c != 0; }))
+                break;
+            holeEnd = blockEnd;
+        }
+        const qint64 n = holeEnd > at ? qMin(most, holeEnd - at) : 0;
         at += n;
         return n;
     };
     ChartPoints points;
-    FoldHistoryPieces(read, columns, &points, pieceSize);
+    FoldHistoryPieces(read, holeBlock > 0 ? skipHole : HoleSkipper(), columns, &points, pieceSize);
+    return points;
+}
+
+bool HistoryFileStateOf(const QString &path, HistoryFileState *state) {
+    struct stat st;
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return false;
+    *state = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return true;
+}
+
+ChartPoints ChartFoldCache::fold(const QString &path, const ChartColumns &columns) {
+    HistoryFileState state;
+    const bool exists = HistoryFileStateOf(path, &state);
+    if (kept_ && exists && path == path_ && columns == columns_ && state == state_) return points_;
+    kept_ = false;
+    if (!exists) return ChartPoints();
+    PlainFileReader file(path);
+    ChartPoints points;
+    if (!file.isOpen() ||
+        !FoldHistoryPieces([&file](char *data, qint64 size) { return file.read(data, size); },
+                           [&file](qint64 most) { return file.skipHole(most); }, columns, &points))
+        return ChartPoints();
+    // The state was taken before the read, so bytes appended meanwhile show as a change
+    // at the next repaint; kept only when the file read is the one whose state it is.
+    if (file.device() == state.device && file.inode() == state.inode) {
+        kept_ = true;
+        path_ = path;
+        columns_ = columns;
+        state_ = state;
+        points_ = points;
+    }
     return points;
 }
 

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <ctime>
 #include <functional>
+#include <sys/stat.h>
 
 constexpr int kChartSlots = 7;
 
@@ -26,6 +28,10 @@ struct ChartColumns {
     int keyA;
     int keyB;
     int value;
+
+    bool operator==(const ChartColumns &o) const {
+        return keyA == o.keyA && keyB == o.keyB && value == o.value;
+    }
 };
 // "Day": month and day; "Month": year and month; any other text: the year alone.
 ChartColumns ChartColumnsFor(const QString &displayBy);
@@ -39,6 +45,9 @@ void FoldChartRow(ChartPoints &points, const QString &keyA, const QString &keyB,
 
 // Reads up to size bytes of a history into data: how many, 0 at its end, -1 on an error.
 using HistoryReader = std::function<qint64(char *data, qint64 size)>;
+// Moves the read position on over at most most bytes of a hole that starts there, bytes
+// that read as zeros: how many; 0 at data or at the end; -1 on an error.
+using HoleSkipper = std::function<qint64(qint64 most)>;
 // The chart reads its history in pieces of this size, whatever the file's.
 constexpr int kHistoryPieceSize = 64 * 1024;
 // A line longer than this counts by its first kHistoryLineLimit bytes: as a row when they
@@ -48,12 +57,55 @@ constexpr int kHistoryLineLimit = 64 * 1024;
 // The window of a history file: lines beginning with "Year" and lines of fewer than five
 // fields are skipped; keys and values compare as exact texts. The file is read and
 // folded in pieces of pieceSize bytes, so memory does not grow with it; a row cut by a
-// piece's end is carried over whole. False, points untouched, on a read error.
-bool FoldHistoryPieces(const HistoryReader &read, const ChartColumns &columns,
-                       ChartPoints *points, int pieceSize = kHistoryPieceSize);
-// The same over a history in memory.
+// piece's end is carried over whole. Where skipHole (it may be empty) tells a hole, its
+// zeros are taken without being read, and those of a line already past the limit are
+// passed over: a hole holds no line feed, so the window is the one of reading them.
+// False, points untouched, on an error of either.
+bool FoldHistoryPieces(const HistoryReader &read, const HoleSkipper &skipHole,
+                       const ChartColumns &columns, ChartPoints *points,
+                       int pieceSize = kHistoryPieceSize);
+// The same over a history in memory. With holeBlock above 0 its zeros are holes where
+// they fill aligned blocks of holeBlock bytes, or run to its end, as a file system
+// keeps them.
 ChartPoints FoldHistory(const QByteArray &content, const ChartColumns &columns,
-                        int pieceSize = kHistoryPieceSize);
+                        int pieceSize = kHistoryPieceSize, int holeBlock = 0);
+
+// What the window of a history file depends on besides its columns: the file itself, its
+// size and its modification time to the nanosecond. Rows are only ever appended, which
+// moves the size, and other writes move the time; a change that keeps both (a rewrite in
+// the clock tick of the write before, or a time set back by hand) is not seen.
+struct HistoryFileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const HistoryFileState &o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+// The state of the regular file at path itself, not through a link; false when there is
+// no such file.
+bool HistoryFileStateOf(const QString &path, HistoryFileState *state);
+
+// The chart's fold of a history file, kept from one repaint to the next: the file is
+// folded again only when the path, the columns or the file's state differ from the last
+// fold's, so an unchanged history is not read at all.
+class ChartFoldCache {
+public:
+    // The window of the history file at path, through a PlainFileReader with its holes
+    // passed over. Empty, and nothing kept, when the file is missing, not a regular file
+    // or cannot be read to its end.
+    ChartPoints fold(const QString &path, const ChartColumns &columns);
+
+private:
+    bool kept_ = false;
+    QString path_;
+    ChartColumns columns_{};
+    HistoryFileState state_;
+    ChartPoints points_;
+};
 
 // x of slot's point, chart chartWidth wide, pointCount points: up to four stand left of
 // and on the middle position, five to seven from the leftmost on.

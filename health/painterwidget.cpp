@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <QStyleOption>
 
-#include "plainfile.h"
-
 namespace {
 
 constexpr int kGridLeft = 35;
@@ -36,11 +34,7 @@ ChartColumns PainterWidget::Columns() const {
 
 void PainterWidget::ReadHealthData() {
     // Without a readable file the chart is empty: never another drive's points.
-    static_cast<ChartPoints &>(*this) = ChartPoints();
-    PlainFileReader file(HealthCsvPath);
-    if (!file.isOpen()) return;
-    FoldHistoryPieces([&file](char *data, qint64 size) { return file.read(data, size); },
-                      Columns(), this);
+    static_cast<ChartPoints &>(*this) = foldCache_.fold(HealthCsvPath, Columns());
 }
 
 void PainterWidget::GetData(QStringList row, int keyA, int keyB, int value) {

@@ -21,7 +21,8 @@ public:
     ~PainterWidget() override;
 
     // Rebuilds the point window from the file at HealthCsvPath, read in pieces; empty
-    // when there is none or it cannot be read to its end.
+    // when there is none or it cannot be read to its end. A file whose state and period
+    // are those of the last fold is not read again: its last window is taken.
     void ReadHealthData();
     // Folds one split history row; the three numbers are its key and value columns.
     void GetData(QStringList row, int keyA, int keyB, int value);
@@ -37,4 +38,6 @@ protected:
 
 private:
     ChartColumns Columns() const;
+
+    ChartFoldCache foldCache_;
 };

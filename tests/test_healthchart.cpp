@@ -1,15 +1,21 @@
 // The history chart: folding rows into points, their positions, and what is painted.
 #include <QComboBox>
 #include <QRandomGenerator>
-#include <QTextCodec>
+#include <QScopeGuard>
+#include <QVector>
 #include <QtTest>
-#include <sys/resource.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "chartfold.h"
+#include "childprocess.h"
 #include "fakedrive.h"
 #include "healthwiring.h"
 #include "layoutfonts.h"
+#include "localecodec.h"
 #include "painterwidget.h"
 
 namespace {
@@ -74,9 +80,75 @@ ChartPoints FoldByRows(const QByteArray &history, const ChartColumns &columns) {
 // Piece sizes that cut rows, fields and line ends at every place, and the chart's own.
 const int kPieceSizes[] = {1, 2, 3, 7, 8, 9, 64, kHistoryPieceSize};
 
-long PeakKiB() {
-    struct rusage usage;
-    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
+struct stat StatOf(const QString &path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// Whether the file has a hole before its end: a file system that keeps none cannot show
+// that holes are passed over.
+bool HasHole(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const off_t hole = fd < 0 ? -1 : ::lseek(fd, 0, SEEK_HOLE);
+    if (fd >= 0) ::close(fd);
+    return hole >= 0 && hole < StatOf(path).st_size;
+}
+
+// Bytes that this thread has passed through read() so far; -1 where the kernel does not
+// count them.
+qint64 BytesRead() {
+    QFile io("/proc/thread-self/io");
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: ")) return line.mid(7).toLongLong();
+    return -1;
+}
+
+// What happens to a history between two folds.
+enum class Change {
+    BytesOnly,
+    RowAppended,
+    NewTime,
+    NanosecondOn,
+    Replaced,
+    RemovedThenPut,
+    OtherName,
+    OtherPeriod
+};
+
+struct SparsePiece {
+    qint64 offset;
+    QByteArray bytes;
+};
+
+// A new file of the pieces at their offsets, zeros between and up to size, which the file
+// system keeps as holes where they fill its blocks; content: the same bytes.
+bool WriteSparse(const QString &path, const QVector<SparsePiece> &pieces, qint64 size,
+                 QByteArray *content) {
+    for (const SparsePiece &p : pieces) size = qMax(size, p.offset + p.bytes.size());
+    *content = QByteArray(int(size), '\0');
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && ::ftruncate(fd, size) == 0;
+    for (const SparsePiece &p : pieces) {
+        content->replace(int(p.offset), p.bytes.size(), p.bytes);
+        ok = ok &&
+             ::pwrite(fd, p.bytes.constData(), size_t(p.bytes.size()), p.offset) == p.bytes.size();
+    }
+    return fd >= 0 && ::close(fd) == 0 && ok;
+}
+
+// Writes bytes at offset into the file as it is, then sets its modification time to
+// modified, as if the write had not moved it.
+bool Overwrite(const QString &path, qint64 offset, const QByteArray &bytes,
+               const timespec *modified) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), offset) == bytes.size();
+    const timespec times[2] = {{0, UTIME_OMIT}, *modified};
+    ok = ::futimens(fd, times) == 0 && ok;
+    return ::close(fd) == 0 && ok;
 }
 
 class PaintCounter : public QObject {
@@ -166,40 +238,329 @@ private slots:
         }
     }
 
-    // A history of a gigabyte, most of it a hole of zero bytes, as a crash can leave one:
-    // the chart reads it through in memory of its own size and finds the rows around it.
-    void hugeSparseHistoryInBoundedMemory() {
+    // The fold's memory does not grow with the file: 48 MiB of rows and a gigabyte of hole,
+    // as a crash can leave one. Measured in a child process of its own, whose peak starts
+    // from what it holds, not from what the tests before took.
+    void hugeHistoryInBoundedMemory() {
         QTemporaryDir dir;
         const QString path = dir.filePath("huge_Health.csv");
-        HealthWiring::Write(path, History({"2021-03-25 90"}));
-        QCOMPARE(::truncate(QFile::encodeName(path).constData(), qint64(1) << 30), 0);
+        QByteArray rows;
+        while (rows.size() < (1 << 20)) rows += "2021,03,25,12:00,90,0\n";
         QFile file(path);
-        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int mib = 0; mib < 48; ++mib) QCOMPARE(file.write(rows), qint64(rows.size()));
+        QVERIFY(file.resize(file.size() + (qint64(1) << 30)));
+        QVERIFY(file.seek(file.size()));
         file.write("\n2021,03,26,12:00,80,0\n");
         file.close();
+
+        PainterWidget chart(nullptr);
+        QComboBox combo;
+        combo.addItem("Day");
+        chart.DisplayByCombo = &combo;
+        chart.HealthCsvPath = path;
+        const int status = RunInChild([&chart] {
+            const long before = PeakKiB();
+            chart.ReadHealthData();
+            if (PeakKiB() - before >= 16 * 1024) return 1;
+            return Slots(chart, ChartColumnsFor("Day")) == QStringList({"03/25=90", "03/26=80"})
+                       ? 0
+                       : 2;
+        });
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);  // 1: memory grew with the file; 2: wrong points
+    }
+
+    // Eight gigabytes, nearly all of it hole: the hole is passed over, not read, and the
+    // rows around it are found.
+    void holesAreNotRead() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("sparse_Health.csv");
+        HealthWiring::Write(path, History({"2021-03-25 90"}));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(qint64(8) << 30));
+        QVERIFY(file.seek(file.size()));
+        file.write("\n2021,03,26,12:00,80,0\n");
+        file.close();
+        if (!HasHole(path)) QSKIP("this file system keeps no holes");
 
         QComboBox combo;
         combo.addItem("Day");
         PainterWidget chart(nullptr);
         chart.DisplayByCombo = &combo;
         chart.HealthCsvPath = path;
-        const long before = PeakKiB();
+        const qint64 before = BytesRead();
+        if (before < 0) QSKIP("no read accounting in /proc");
         chart.ReadHealthData();
-        QVERIFY(PeakKiB() - before < 64 * 1024);
+        const qint64 read = BytesRead() - before;
         QCOMPARE(Slots(chart, ChartColumnsFor("Day")), QStringList({"03/25=90", "03/26=80"}));
+        QVERIFY2(read < (1 << 20), qPrintable(QString("%1 bytes read").arg(read)));
+    }
+
+    // A repaint of a history that has not changed folds nothing again: bytes changed in
+    // place under the same size and modification time are not seen until the time moves.
+    void unchangedHistoryIsNotFoldedAgain() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kept_Health.csv");
+        const QByteArray history = History(Days(1, 3));
+        HealthWiring::Write(path, history);
+        QComboBox combo;
+        combo.addItem("Day");
+        PainterWidget chart(nullptr);
+        chart.DisplayByCombo = &combo;
+        chart.HealthCsvPath = path;
+        chart.ReadHealthData();
+        const QStringList first{"03/01=99", "03/02=98", "03/03=97"};
+        QCOMPARE(Slots(chart, ChartColumnsFor("Day")), first);
+
+        const timespec modified = StatOf(path).st_mtim;
+        QVERIFY(Overwrite(path, history.lastIndexOf("97"), "11", &modified));
+        chart.ReadHealthData();
+        QCOMPARE(Slots(chart, ChartColumnsFor("Day")), first);
+
+        const timespec later{modified.tv_sec + 1, modified.tv_nsec};
+        QVERIFY(Overwrite(path, 0, QByteArray(), &later));
+        chart.ReadHealthData();
+        QCOMPARE(Slots(chart, ChartColumnsFor("Day")),
+                 QStringList({"03/01=99", "03/02=98", "03/03=11"}));
+    }
+
+    // What the kept fold is keyed by: a change of any part folds again; bytes changed
+    // under the same file, size and time are not seen, since the file is not read.
+    void foldKeptWhileFileAndPeriodUnchanged_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("refolds");
+        QTest::newRow("bytes changed, size and time kept") << int(Change::BytesOnly) << false;
+        QTest::newRow("a row appended, time kept") << int(Change::RowAppended) << true;
+        QTest::newRow("rewritten under a new time") << int(Change::NewTime) << true;
+        QTest::newRow("time a nanosecond on") << int(Change::NanosecondOn) << true;
+        QTest::newRow("replaced by a file of the same size and time")
+            << int(Change::Replaced) << true;
+        QTest::newRow("removed, then another put there") << int(Change::RemovedThenPut) << true;
+        QTest::newRow("the same file by another name") << int(Change::OtherName) << true;
+        QTest::newRow("another period") << int(Change::OtherPeriod) << true;
+    }
+    void foldKeptWhileFileAndPeriodUnchanged() {
+        QFETCH(int, change);
+        QFETCH(bool, refolds);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kept_Health.csv");
+        const QByteArray before = History(Days(1, 3));
+        QByteArray after = History({"2021-03-01 99", "2021-03-02 98", "2021-03-03 11"});
+        QCOMPARE(after.size(), before.size());
+        HealthWiring::Write(path, before);
+        const ChartColumns day = ChartColumnsFor("Day");
+        ChartFoldCache cache;
+        QCOMPARE(Slots(cache.fold(path, day), day), Slots(FoldHistory(before, day), day));
+
+        const struct stat was = StatOf(path);
+        QString foldPath = path;
+        ChartColumns columns = day;
+        switch (Change(change)) {
+        case Change::BytesOnly:
+            QVERIFY(Overwrite(path, 0, after, &was.st_mtim));
+            break;
+        case Change::RowAppended:  // in the clock tick of the write before: the time stays
+            after = before + "2021,03,04,12:00,96,0\n";
+            QVERIFY(Overwrite(path, before.size(), after.mid(before.size()), &was.st_mtim));
+            break;
+        case Change::NewTime: {
+            const timespec later{was.st_mtim.tv_sec + 1, was.st_mtim.tv_nsec};
+            QVERIFY(Overwrite(path, 0, after, &later));
+            break;
+        }
+        case Change::NanosecondOn: {
+            const timespec times[] = {{was.st_mtim.tv_sec, 1}, {was.st_mtim.tv_sec, 2}};
+            QVERIFY(Overwrite(path, 0, before, &times[0]));
+            QVERIFY(cache.fold(path, day).PointCount == 3);
+            QVERIFY(Overwrite(path, 0, after, &times[1]));
+            if (StatOf(path).st_mtim.tv_nsec != 2) QSKIP("times are kept coarser here");
+            break;
+        }
+        case Change::Replaced: {
+            const QString other = dir.filePath("other_Health.csv");
+            HealthWiring::Write(other, after);
+            QVERIFY(Overwrite(other, 0, QByteArray(), &was.st_mtim));
+            QVERIFY(QFile::rename(path, dir.filePath("old_Health.csv")));  // not reused
+            QVERIFY(QFile::rename(other, path));
+            QVERIFY(StatOf(path).st_ino != was.st_ino);
+            break;
+        }
+        case Change::RemovedThenPut:
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(cache.fold(path, day).PointCount, 0);
+            HealthWiring::Write(path, after);
+            QVERIFY(Overwrite(path, 0, QByteArray(), &was.st_mtim));
+            break;
+        case Change::OtherName:
+            foldPath = dir.filePath("link_Health.csv");
+            QCOMPARE(::link(QFile::encodeName(path).constData(),
+                            QFile::encodeName(foldPath).constData()),
+                     0);
+            QVERIFY(Overwrite(path, 0, after, &was.st_mtim));
+            break;
+        case Change::OtherPeriod:
+            after = before;
+            columns = ChartColumnsFor("Month");
+            break;
+        }
+        QCOMPARE(Slots(cache.fold(foldPath, columns), columns),
+                 Slots(FoldHistory(refolds ? after : before, columns), columns));
+    }
+
+    // The recorder appends while the chart folds, from another process: after each burst
+    // of rows, however the folds during it fell, the next fold shows the burst's last row.
+    void rowsAppendedWhileFoldingAreNotMissed() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("busy_Health.csv");
+        HealthWiring::Write(path, History({}));
+        int done[2], resume[2];
+        QVERIFY(::pipe(done) == 0 && ::pipe(resume) == 0);
+        constexpr int kBursts = 1500, kRowsPerBurst = 4;
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            ::close(done[0]);
+            ::close(resume[1]);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+            char row[64];
+            for (int i = 0; fd >= 0 && i < kBursts * kRowsPerBurst; ++i) {
+                const int n = std::snprintf(row, sizeof row, "2021,%02d,%02d,12:00,%d,0\n",
+                                            1 + i / 28 % 12, 1 + i % 28, i % 100);
+                if (::write(fd, row, size_t(n)) != n) ::_exit(1);
+                char go = 0;
+                if (i % kRowsPerBurst == kRowsPerBurst - 1 &&
+                    (::write(done[1], "x", 1) != 1 || ::read(resume[0], &go, 1) != 1))
+                    ::_exit(1);
+            }
+            ::_exit(fd >= 0 ? 0 : 1);
+        }
+        ::close(done[1]);
+        ::close(resume[0]);
+        // A failed check returns at once: the writer, blocked on the pipe, ends with it.
+        const auto stop = qScopeGuard([&] {
+            ::close(done[0]);
+            ::close(resume[1]);
+            if (writer > 0) ::waitpid(writer, nullptr, 0);
+        });
+        QVERIFY(writer > 0);
+        QCOMPARE(::fcntl(done[0], F_SETFL, O_NONBLOCK), 0);
+        const ChartColumns day = ChartColumnsFor("Day");
+        ChartFoldCache cache;
+        for (int burst = 0; burst < kBursts;) {
+            char signal = 0;
+            if (::read(done[0], &signal, 1) != 1) {
+                cache.fold(path, day);  // while the rows go in
+                continue;
+            }
+            QCOMPARE(Slots(cache.fold(path, day), day),
+                     Slots(FoldHistory(HealthWiring::Read(path), day), day));
+            QCOMPARE(::write(resume[1], "x", 1), ssize_t(1));
+            ++burst;
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(writer, &status, 0), writer);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    // Sparse histories against the same bytes folded from memory: holes at line starts,
+    // in the middle of a line, after a row's fifth comma, within and past the line limit,
+    // at the file's start and end, and in a line already past the limit.
+    void sparseHistoriesFoldAsTheirBytes() {
+        const qint64 limit = kHistoryLineLimit, block = 4096;
+        const QByteArray head = History({"2021-03-01 99"});
+        const QByteArray tail = "2021,03,02,12:00,98,0\n2021,03,03,12:00,97,0\n";
+        const QByteArray row4 = "2021,03,04,12:00,";
+        struct Case {
+            const char *name;
+            QVector<SparsePiece> pieces;
+            qint64 size;  // 0: to the last piece's end
+        };
+        const Case cases[] = {
+            {"line start, within the limit", {{0, head}, {3 * block, tail}}, 0},
+            {"line start, past the limit", {{0, head}, {limit + 2 * block, tail}}, 0},
+            {"line start, past the limit, ended", {{0, head}, {2 * limit, "\n" + tail}}, 0},
+            {"mid-line, within the limit",
+             {{0, head + "2021,03,04,12:"}, {2 * block, "00,96,0\n" + tail}},
+             0},
+            {"mid-line, past the limit",
+             {{0, head + "2021,03,04,12:"}, {3 * limit, "00,96,0\n" + tail}},
+             0},
+            {"after the fifth comma", {{0, head + row4 + "96,"}, {2 * limit, "0\n" + tail}}, 0},
+            {"in the health field", {{0, head + row4 + "9"}, {2 * limit, "6,0\n" + tail}}, 0},
+            {"a line of the limit", {{0, head + row4}, {head.size() + limit, "\n" + tail}}, 0},
+            {"a line a byte past it",
+             {{0, head + row4}, {head.size() + limit + 1, "\n" + tail}},
+             0},
+            {"the file's start", {{2 * limit, "\n" + tail}}, 0},
+            {"the file's end, after the fifth comma", {{0, head + row4 + "96,"}}, 2 * limit},
+            {"the file's end, within the limit", {{0, head + row4 + "96"}}, 3 * block},
+            {"a line already past the limit",
+             {{0, head + row4 + "96," + QByteArray(limit + 100, 'x')}, {4 * limit, "\n" + tail}},
+             0},
+            {"one after another",
+             {{0, head}, {2 * limit, "\n2021,03,05,12:00,95,0\n"}, {4 * limit, "\n" + tail}},
+             6 * limit},
+        };
+        QTemporaryDir dir;
+        for (const Case &c : cases) {
+            const QString path = dir.filePath(QString("%1_Health.csv").arg(c.name));
+            QByteArray content;
+            QVERIFY2(WriteSparse(path, c.pieces, c.size, &content), c.name);
+            QVERIFY2(HasHole(path), c.name);
+            for (const char *mode : {"Day", "Month", "Year"}) {
+                const ChartColumns columns = ChartColumnsFor(mode);
+                const QStringList bytes = Slots(FoldHistory(content, columns), columns);
+                QVERIFY2(Slots(ChartFoldCache().fold(path, columns), columns) == bytes,
+                         qPrintable(QString("%1, %2").arg(c.name, mode)));
+                QVERIFY2(
+                    Slots(FoldHistory(content, columns, kHistoryPieceSize, 4096), columns) == bytes,
+                    qPrintable(QString("%1, %2, in memory").arg(c.name, mode)));
+            }
+        }
+    }
+
+    // Runs of zeros of any length taken as holes of any block size, in pieces of any
+    // size: passing the holes over gives the window of reading them.
+    void holesFoldAsTheirZeros() {
+        QRandomGenerator random(20240306);
+        const int smallPieces[] = {1, 2, 3, 7, 8, 9, 64};
+        const int largePieces[] = {997, 4096, kHistoryPieceSize};
+        for (int round = 0; round < 400; ++round) {
+            const bool large = round % 4 == 0;
+            const int longestRun = large ? 3 * kHistoryLineLimit : 40;
+            QByteArray history;
+            for (int part = random.bounded(12); part > 0; --part) {
+                const QByteArray row = QString("2021,%1,%2,12:00,%3,0\n")
+                                           .arg(1 + random.bounded(2))
+                                           .arg(1 + random.bounded(3))
+                                           .arg(random.bounded(100))
+                                           .toLatin1();
+                const int kind = random.bounded(3);  // a row, a torn row, or zeros
+                if (kind == 0) history += row;
+                if (kind == 1) history += row.left(random.bounded(row.size()));
+                if (kind == 2) history += QByteArray(random.bounded(longestRun), '\0');
+            }
+            const int piece = large ? largePieces[random.bounded(int(std::size(largePieces)))]
+                                    : smallPieces[random.bounded(int(std::size(smallPieces)))];
+            const int holeBlock = large ? (random.bounded(2) ? 4096 : 1) : 1 + random.bounded(8);
+            for (const char *mode : {"Day", "Month", "Year"}) {
+                const ChartColumns columns = ChartColumnsFor(mode);
+                QCOMPARE(Slots(FoldHistory(history, columns, piece, holeBlock), columns),
+                         Slots(FoldHistory(history, columns, piece), columns));
+            }
+        }
     }
 
     // Fields are decoded as pieces of the file, in the UTF-8 locale where this matters: a
     // byte-order mark that begins one is a character of it, and a sequence that a comma
     // cuts off is replaced, not dropped.
     void fieldTextsInUtf8() {
-        QTextCodec *const locale = QTextCodec::codecForLocale();
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        const LocaleCodecScope utf8("UTF-8");
         const ChartPoints p = FoldHistory(
             "2021,03,01,,\xEF\xBB\xBF"
             "98,\n2021,03,02,,97\xC3,\n",
             ChartColumnsFor("Day"));
-        QTextCodec::setCodecForLocale(locale);
         QCOMPARE(p.PointCount, 2);
         QCOMPARE(p.PointValue[0], QString(QChar(0xFEFF)) + "98");
         QCOMPARE(p.PointValue[1], "97" + QString(QChar::ReplacementCharacter));

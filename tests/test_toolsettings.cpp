@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTextCodec>
 #include <QtTest>
 #include <unistd.h>
 
 #include "fakedrive.h"
+#include "localecodec.h"
 #include "toolspage.h"
 
 namespace {
@@ -161,8 +161,7 @@ private slots:
     // The longest fields the page holds, in three-byte characters, make a file that reads
     // back whole; a file far larger than that is no settings file and changes nothing.
     void largestFileReadsBackLargerChangesNothing() {
-        QTextCodec *const locale = QTextCodec::codecForLocale();
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        const LocaleCodecScope utf8("UTF-8");
         ToolsPage writer;
         const QString longest(writer.menu->AboveEdit->maxLength(), QChar(0x20AC));
         for (const auto &field : Fields(*writer.menu)) field.second->setText(longest);
@@ -173,7 +172,6 @@ private slots:
         ToolsPage reader;
         reader.menu->ToolsIniPath = "./long_tools.ini";
         QVERIFY(reader.menu->RWIniFine(false));
-        QTextCodec::setCodecForLocale(locale);
         QCOMPARE(reader.menu->HostEdit->text(), longest);
 
         // 2 GiB, most of it a hole: refused by its size, never read.
