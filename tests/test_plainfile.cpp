@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "childprocess.h"
 #include "plainfile.h"
 
 namespace {
@@ -34,16 +35,6 @@ void WithFileSizeLimit(rlim_t limit, Body body) {
     body();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, oldHandler);
-}
-
-// body in a child process: the child's wait status.
-template <typename Body>
-int RunInChild(Body body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(body());
-    int status = -1;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return status;
 }
 
 // Children that run body(copy) for copy 0 to count - 1 all at once: their wait statuses.
@@ -133,11 +124,9 @@ long PeakGrowthKiB(Body body) {
     int result[2];
     if (::pipe(result) != 0) return -1;
     const int status = RunInChild([&]() -> int {
-        struct rusage before, after;
-        ::getrusage(RUSAGE_SELF, &before);
+        const long before = PeakKiB();
         if (!body()) return 1;
-        ::getrusage(RUSAGE_SELF, &after);
-        const long growth = after.ru_maxrss - before.ru_maxrss;
+        const long growth = PeakKiB() - before;
         return ::write(result[1], &growth, sizeof growth) == sizeof growth ? 0 : 1;
     });
     ::close(result[1]);
