@@ -82,7 +82,14 @@ private:
 private slots:
     void initTestCase() { UseLayoutFonts(); }
 
+    static bool WithoutWindow() {
+        const QByteArray name = QTest::currentTestFunction();
+        return name == "bundle" || name == "backgroundPanel";
+    }
+
     void init() {
+        // The bundle's checks read images only: no window to build for them.
+        if (WithoutWindow()) return;
         app = std::make_unique<TestWindow>();
         window = &app->window();
         window->move(100, 80);
