@@ -121,16 +121,16 @@ bool LockWithin(int fd) {
     }
 }
 
-// Opens name as OpenRegular does (creating it with O_EXCL when create is set and nothing
-// has the name; *created then tells so) and takes its lock; once that is held the name
-// must still name the file, else another copy replaced or removed it meanwhile and the
-// name is opened again. -1 on a failure.
-int OpenLocked(const char *name, int flags, bool create, bool *created) {
+// Opens name as OpenRegular does and takes its lock; with created given, a missing name
+// is made with O_EXCL and *created tells whether this call made it. Once the lock is held
+// the name must still name the file, else another copy replaced or removed it meanwhile
+// and the name is opened again. -1 on a failure.
+int OpenLocked(const char *name, int flags, bool *created = nullptr) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         struct stat st;
-        *created = false;
+        if (created) *created = false;
         int opened = OpenRegular(name, flags, &st);
-        if (opened < 0 && errno == ENOENT && create) {
+        if (opened < 0 && errno == ENOENT && created) {
             opened = ::open(name, flags | O_CREAT | O_EXCL | kOpenFlags, kFileMode);
             if (opened < 0 && errno == EEXIST) continue;  // made meanwhile
             *created = opened >= 0;
@@ -260,8 +260,7 @@ bool ReplaceThroughTemporary(const QByteArray &name, const QByteArray &directory
 // readable and writable, of settings size, whose content was read whole first; it is put
 // back after a failure.
 bool RewriteInPlace(const QByteArray &name, const ContentWriter &write) {
-    bool created = false;
-    const Fd fd(OpenLocked(name.constData(), O_RDWR, false, &created));
+    const Fd fd(OpenLocked(name.constData(), O_RDWR));
     struct stat st;
     QByteArray old;
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_nlink != 1 ||
@@ -360,7 +359,7 @@ bool AppendHistoryRow(const QString &path, const QByteArray &row) {
     // Read and write, for its last byte; the size and that byte are read under the lock,
     // so no other copy's row is half written then.
     bool created = false;
-    const Fd fd(OpenLocked(name.constData(), O_RDWR | O_APPEND, true, &created));
+    const Fd fd(OpenLocked(name.constData(), O_RDWR | O_APPEND, &created));
     struct stat st;
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
     // An empty file was made by a run that wrote nothing into it: it still lacks its
