@@ -2,7 +2,6 @@
 
 #include <QtDebug>
 
-#include "externalcommand.h"
 
 namespace {
 
@@ -19,9 +18,18 @@ int CommandRunner::FinishTimeout() {
 }
 
 QString CommandRunner::Run(const QString &program, const QStringList &arguments) {
-    const CommandResult result = RunCommandBlocking({program, arguments}, gFinishTimeoutMs);
-    if (result.leftBehind)
-        qWarning().noquote() << "command still running after kill, left behind:" << program
-                             << arguments.join(QLatin1Char(' '));
-    return CommandOutputText(result.output);
+    return RunTogether({{program, arguments}}).value(0);
+}
+
+QStringList CommandRunner::RunTogether(const QVector<ExternalCommand> &commands) {
+    const QVector<CommandResult> results = RunCommandsBlocking(commands, gFinishTimeoutMs);
+    QStringList outputs;
+    for (int i = 0; i < results.size(); ++i) {
+        if (results[i].leftBehind)
+            qWarning().noquote() << "command still running after kill, left behind:"
+                                 << commands[i].program
+                                 << commands[i].arguments.join(QLatin1Char(' '));
+        outputs << CommandOutputText(results[i].output);
+    }
+    return outputs;
 }

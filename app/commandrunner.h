@@ -1,16 +1,22 @@
-// Runs external commands one at a time and hands back what they printed.
+// Runs external commands and hands back what they printed.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include "externalcommand.h"
 
 class CommandRunner {
 public:
     // Starts the program, waits for it up to the finish timeout and returns its
-    // standard output (CommandOutputText). A program still running then is killed with
-    // everything it started; what it wrote so far is returned. Exit status, standard error and a failure
-    // to start are not examined: a program that cannot start gives "".
+    // standard output (CommandOutputText), at most its first kKeptOutputBytes. A program
+    // still running then is killed with everything it started; what it wrote so far is
+    // returned. Exit status, standard error and a failure to start are not examined: a
+    // program that cannot start gives "".
     QString Run(const QString &program, const QStringList &arguments);
+    // The same for all the commands at once, side by side; their outputs in their order.
+    QStringList RunTogether(const QVector<ExternalCommand> &commands);
 
     // kCommandLimitMs (30 seconds) unless shortened; msecs <= 0 restores it. The program
     // never shortens it.

@@ -270,8 +270,8 @@ void DiskInfoMenu::Refresh(const QString &path, int flag) {
     QString shown = path;
 
     if (flag == 0) {
-        const int count = DeviceCount();
         const DeviceTable table = ListDevice();
+        const int count = table.Count();
 
         // Both the clearing and the first entry report an index change before
         // DevicePathList matches the combo box; listeners check the index.

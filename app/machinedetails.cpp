@@ -56,11 +56,7 @@ const QVector<ExternalCommand> &MachineCommands() {
 }
 
 QStringList RunMachineCommands() {
-    CommandRunner runner;
-    QStringList outputs;
-    for (const ExternalCommand &command : MachineCommands())
-        outputs << runner.Run(command.program, command.arguments);
-    return outputs;
+    return CommandRunner().RunTogether(MachineCommands());
 }
 
 QString MotherboardText(const QString &vendor, const QString &name, const QString &version) {

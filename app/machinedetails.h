@@ -26,7 +26,7 @@ enum MachineCommandIndex {
 
 // The ten commands, in the order they run.
 const QVector<ExternalCommand> &MachineCommands();
-// Runs them one after another through CommandRunner; their outputs, in order.
+// Runs them side by side through CommandRunner; their outputs, in order.
 QStringList RunMachineCommands();
 
 // Each field keeps its own newline; the last one loses its final character.

@@ -72,8 +72,8 @@ SysDetailsMenu::SysDetailsMenu(QWidget *parent) {
 }
 
 void SysDetailsMenu::Refrash() {
-    const int count = DeviceCount();
     const DeviceTable devices = ListDevice();
+    const int count = devices.Count();
 
     for (int r = InfoTable->rowCount() - 1; r >= kFirstDriveRow; --r) InfoTable->removeRow(r);
 

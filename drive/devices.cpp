@@ -45,7 +45,7 @@ bool hasDigit(const char *s) {
 
 // Walks the whole-disk nodes of the listing as the device table holds them:
 // names that do not fit a table entry are passed over, and the walk ends when
-// the table is full, so DeviceCount and ListDevice always agree.
+// the table is full.
 template <typename Visit>
 void forEachWholeDisk(Visit visit) {
     FILE *pipe = ::popen(drive_io::DeviceListCommand(), "r");
@@ -112,10 +112,14 @@ bool sourceBelongsTo(const char *source, const char *devicePath) {
 
 }  // namespace
 
-int DeviceCount() {
+int DeviceTable::Count() const {
     int count = 0;
-    forEachWholeDisk([&count](int, const char *) { ++count; });
+    while (count < kMaxDevices && paths[count][0] != '\0') ++count;
     return count;
+}
+
+int DeviceCount() {
+    return ListDevice().Count();
 }
 
 DeviceTable ListDevice() {

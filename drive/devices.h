@@ -11,8 +11,12 @@ struct DeviceTable {
     char paths[kMaxDevices][kMaxPathLength + 1];
 
     const char *operator[](int i) const { return paths[i]; }
+    // The number of paths it holds: what DeviceCount gives for the same listing.
+    int Count() const;
 };
 
+// Each runs the device listing once: a caller that needs both takes the table and its
+// Count, so that one listing serves.
 int DeviceCount();
 DeviceTable ListDevice();
 

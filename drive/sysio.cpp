@@ -1,5 +1,6 @@
 #include "sysio.h"
 
+#include <stdlib.h>
 #include <sys/ioctl.h>
 
 #include <atomic>
@@ -33,5 +34,9 @@ const char *MountTablePath() {
 
 void SetDeviceListCommand(const char *command) { gDeviceListCommand.store(command); }
 void SetMountTablePath(const char *path) { gMountTablePath.store(path); }
+
+const char kSystemPath[] = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
+void UseSystemPath() { ::setenv("PATH", kSystemPath, 1); }
 
 }  // namespace drive_io

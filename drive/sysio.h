@@ -1,5 +1,6 @@
-// The drive layer's only ways out to the system: the ioctl entry point and its
-// two fixed system paths. Tests may redirect both; the program never does.
+// The program's only ways out to the system: the ioctl entry point, the drive layer's
+// two fixed system paths and the fixed search path of every command. Tests may
+// redirect the first three; the program never does.
 #pragma once
 
 namespace drive_io {
@@ -17,5 +18,11 @@ const char *MountTablePath();
 // nullptr restores the default.
 void SetDeviceListCommand(const char *command);
 void SetMountTablePath(const char *path);
+
+// Where every command is looked up: system folders only, never the working directory.
+extern const char kSystemPath[];
+// Makes kSystemPath the program's own PATH, so that every command it starts, every
+// shell and every program those start search there alone. main() calls it first.
+void UseSystemPath();
 
 }  // namespace drive_io

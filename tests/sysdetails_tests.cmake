@@ -14,3 +14,6 @@ target_compile_definitions(test_sysdetailsmenu PRIVATE
   KW_STANDIN="${CMAKE_CURRENT_SOURCE_DIR}/sysdetails/standin.sh"
   KW_UNKILLABLE="$<TARGET_FILE:kw_unkillable>")
 add_dependencies(test_sysdetailsmenu kw_unkillable)
+
+# Command output limits and the search path of every command.
+kw_add_qtest(test_commands test_commands.cpp LIBS kw_app LABELS sysdetails)

@@ -339,7 +339,9 @@ void DiskInfoMenuTest::listing() {
 
     IndexRecorder recorder(menu);
     menu.CurrentDevicePath = previous.isEmpty() ? QString() : bus.dir() + "/" + previous;
+    const int runs = bus.listingRuns();
     menu.Refresh(menu.CurrentDevicePath, 0);
+    QCOMPARE(bus.listingRuns(), runs + 1);  // one listing serves the count and the paths
 
     QStringList listed;
     for (const QString &p : menu.DevicePathList) listed << QFileInfo(p).fileName();

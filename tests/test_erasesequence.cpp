@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 
+#include "childprocess.h"
 #include "erase/erasebench.h"
 #include "erasesequence.h"
 
@@ -197,6 +198,41 @@ private slots:
         QVERIFY(!Words(box.text).contains(PasswordOf(calls.first())));
         QCOMPARE(box.title, QString("Tandel Kestrelwat"));
         QVERIFY(box.modal && !box.hasParent && box.widened);
+    }
+
+    // "time" runs the hdparm the other steps ran, not one it would find in the working
+    // directory through an empty entry of PATH.
+    void timeRunsTheHdparmOfTheOtherSteps() {
+        QTemporaryDir work;
+        const QString ran = work.filePath("ran");
+        QFile planted(work.filePath("hdparm"));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write("#!/bin/sh\n/bin/echo planted >>" + QFile::encodeName(ran) + "\n");
+        planted.close();
+        QVERIFY(planted.setPermissions(planted.permissions() | QFile::ExeOwner));
+        const QString savedDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        qputenv("PATH", ":" + qgetenv("PATH"));
+
+        QVERIFY(sequence->Start(kDrive));
+        QTRY_VERIFY(Ended());
+        QDir::setCurrent(savedDir);
+        QVERIFY2(!QFile::exists(ran), "the planted hdparm ran");
+        const QString password = Password();
+        QCOMPARE(standins->lines(),
+                 QStringList({SetPass(password), TimeErase(password), Erase(password)}));
+    }
+
+    // However much the commands print, none of it is kept.
+    void keepsNoneOfTheOutput() {
+        constexpr qint64 kFlood = 256 << 20;
+        standins->flood("erase", kFlood);
+        const long before = PeakKiB();
+        QVERIFY(sequence->Start(kDrive));
+        QTRY_VERIFY_WITH_TIMEOUT(Ended(), 20000);
+        for (const StandinCall &call : standins->calls()) QCOMPARE(call.status, 0);
+        QVERIFY2(PeakKiB() - before < (kFlood >> 10) / 4,
+                 qPrintable(QString("grew by %1 KiB").arg(PeakKiB() - before)));
     }
 
     // The box waits for the ten-second display; the drive is free again before it.

@@ -47,6 +47,13 @@ const QList<QStringList> kCommands = {
     {"bash", "-c", "lspci"},
 };
 
+// The commands run side by side, so their calls are logged in any order.
+QList<QStringList> Sorted(QList<QStringList> calls) {
+    std::sort(calls.begin(), calls.end(),
+              [](const QStringList &a, const QStringList &b) { return a.join('\n') < b.join('\n'); });
+    return calls;
+}
+
 QString ReadFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -237,6 +244,17 @@ struct Page {
     std::unique_ptr<SysDetailsMenu> menu;
 };
 
+// The machine rows of StandIns::fullMachine.
+QStringList FullMachineRows() {
+    return {"Manufacturer: Micro-Star International Co., Ltd.\nModel: B450 TOMAHAWK "
+            "(MS-7C02)\nVersion: 1.0",
+            "Brand: American Megatrends Inc.\nVersion: 1.C0\nDate: 01/15/2019",
+            "AMD Ryzen 5 3600 6-Core Processor",
+            QSysInfo::prettyProductName(),
+            "15953 MB / 6367 MB",
+            "Advanced Micro Devices, Inc. [AMD] 400 Series Chipset SATA Controller (rev 01)"};
+}
+
 QString ModelField(const QString &model) {
     return model.leftJustified(40, ' ');
 }
@@ -304,15 +322,8 @@ private slots:
         standIns.fullMachine().ends("lspci", "status", "1");  // exit status is not looked at
         Page page;
 
-        QCOMPARE(standIns.calls(), kCommands);
-        QCOMPARE(page.column(1),
-                 (QStringList{"Manufacturer: Micro-Star International Co., Ltd.\nModel: B450 "
-                              "TOMAHAWK (MS-7C02)\nVersion: 1.0",
-                              "Brand: American Megatrends Inc.\nVersion: 1.C0\nDate: 01/15/2019",
-                              "AMD Ryzen 5 3600 6-Core Processor", QSysInfo::prettyProductName(),
-                              "15953 MB / 6367 MB",
-                              "Advanced Micro Devices, Inc. [AMD] 400 Series Chipset SATA "
-                              "Controller (rev 01)"}));
+        QCOMPARE(Sorted(standIns.calls()), Sorted(kCommands));
+        QCOMPARE(page.column(1), FullMachineRows());
 
         // Board and BIOS rows grow to their three lines, the long controller name
         // wraps onto a second; one-line readings keep the standard height.
@@ -325,6 +336,19 @@ private slots:
         QVERIFY(table->rowHeight(5) >= 2 * lineHeight);
         const QAbstractItemView *view = table;  // where the hint is public
         for (int r = 0; r < 6; ++r) QVERIFY(view->sizeHintForRow(r) <= table->rowHeight(r));
+    }
+
+    // The ten commands run side by side: each answers only once all ten have started,
+    // and the page shows what it shows when they run one after another.
+    void commandsRunSideBySide() {
+        StandIns standIns;
+        standIns.fullMachine();
+        qputenv("KW_STANDIN_TOGETHER", "10");
+        Page page;
+        qunsetenv("KW_STANDIN_TOGETHER");
+
+        QCOMPARE(Sorted(standIns.calls()), Sorted(kCommands));
+        QCOMPARE(page.column(1), FullMachineRows());
     }
 
     void twoProcessorModels() {
@@ -378,7 +402,7 @@ private slots:
             Page page;
             if (!standIns.reached()) continue;
 
-            QCOMPARE(standIns.calls(), kCommands);
+            QCOMPARE(Sorted(standIns.calls()), Sorted(kCommands));
             QVERIFY(AllEnded(standIns.pidsOf("board_name") + standIns.pidsOf("lspci")));
             QCOMPARE(page.cell(0, 1), QStringLiteral("Manufacturer: Micro-Star International "
                                                      "Co., Ltd.\nModel: B450 TOMAHAWK "
@@ -440,7 +464,7 @@ private slots:
             const qint64 pid = standIns.pidOf("cpuinfo");
             QVERIFY(pid > 0);
             QVERIFY2(!ProcessEnded(pid), "it ended at its kill");
-            QCOMPARE(standIns.calls(), kCommands);
+            QCOMPARE(Sorted(standIns.calls()), Sorted(kCommands));
             QCOMPARE(page.cell(2, 1), QStringLiteral("AMD Ryzen 5 3600 6-Core Processor"));
             QCOMPARE(page.cell(4, 1), QStringLiteral("15953 MB / 6367 MB"));
             QVERIFY(page.cell(5, 1).startsWith("Advanced Micro Devices"));
@@ -506,7 +530,7 @@ private slots:
         bus.addDrive("sdb").model("CARD READER").refusesCommands();
         bus.addDrive("sdc").model("Other Disk 1TB");
 
-        // Every opening lists each answering drive once.
+        // Every opening lists each answering drive once, from one run of the listing.
         for (int opening = 0; opening < 3; ++opening) {
             page.menu->Refrash();
             QCOMPARE(page.table()->rowCount(), 8);
@@ -515,6 +539,7 @@ private slots:
             // Blanks that pad the model field stay.
             QCOMPARE(page.column(1).mid(6), (QStringList{ModelField("ZPK512GBS3 SATA SSD"),
                                                          ModelField("Other Disk 1TB")}));
+            QCOMPARE(bus.listingRuns(), opening + 1);
         }
         QCOMPARE(page.column(0).mid(0, 6), (QStringList{"Motherboard", "BIOS", "Processor", "OS",
                                                         "Physical memory", "SATA Driver"}));

@@ -1,6 +1,8 @@
 #include "erasecommands.h"
 
+#include <QDir>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 namespace {
 
@@ -17,8 +19,8 @@ QString HdparmLabel(const char *operation, const QString &devicePath) {
 }
 
 ExternalCommand SecurityCommand(const char *operation, const QString &password,
-                                const QString &devicePath) {
-    return {kHdparm,
+                                const QString &devicePath, const QString &hdparm) {
+    return {hdparm,
             {kUserPassword, kUser, operation, password, devicePath},
             HdparmLabel(operation, devicePath)};
 }
@@ -31,19 +33,33 @@ ExternalCommand FrozenCheckCommand(const QString &devicePath) {
     return {kHdparm, {"-I", devicePath}};
 }
 
-ExternalCommand SetPasswordCommand(const QString &password, const QString &devicePath) {
-    return SecurityCommand("--security-set-pass", password, devicePath);
+ExternalCommand SetPasswordCommand(const QString &password, const QString &devicePath,
+                                   const QString &hdparm) {
+    return SecurityCommand("--security-set-pass", password, devicePath, hdparm);
 }
 
-ExternalCommand SecurityEraseCommand(const QString &password, const QString &devicePath) {
-    ExternalCommand hdparm = SecurityCommand("--security-erase", password, devicePath);
-    hdparm.arguments.prepend(hdparm.program);
-    hdparm.program = kTiming;
-    return hdparm;
+ExternalCommand SecurityEraseCommand(const QString &password, const QString &devicePath,
+                                     const QString &hdparm) {
+    ExternalCommand timed = SecurityCommand("--security-erase", password, devicePath, hdparm);
+    timed.arguments.prepend(timed.program);
+    timed.program = kTiming;
+    return timed;
 }
 
-ExternalCommand SecurityDisableCommand(const QString &password, const QString &devicePath) {
-    return SecurityCommand("--security-disable", password, devicePath);
+ExternalCommand SecurityDisableCommand(const QString &password, const QString &devicePath,
+                                       const QString &hdparm) {
+    return SecurityCommand("--security-disable", password, devicePath, hdparm);
+}
+
+QString FindHdparm() {
+    QStringList folders;
+    for (const QString &folder :
+         QString::fromLocal8Bit(qgetenv("PATH")).split(QDir::listSeparator()))
+        if (QDir::isAbsolutePath(folder)) folders << folder;
+    // No folders would make the search fall back to PATH as it is.
+    if (folders.isEmpty()) return kHdparm;
+    const QString found = QStandardPaths::findExecutable(kHdparm, folders);
+    return found.isEmpty() ? QString(kHdparm) : found;
 }
 
 bool ReportsNotFrozen(const QString &report) {

@@ -7,13 +7,22 @@
 #include "externalcommand.h"
 
 // Every command runs as a program found on PATH, without a shell. The labels, which
-// reports show, name the hdparm operation and the drive, never the password.
+// reports show, name the hdparm operation and the drive, never the password. hdparm is
+// the program the security commands run: "hdparm", or the path FindHdparm gives.
 ExternalCommand FrozenCheckCommand(const QString &devicePath);
-ExternalCommand SetPasswordCommand(const QString &password, const QString &devicePath);
-// Always through the timing command.
-ExternalCommand SecurityEraseCommand(const QString &password, const QString &devicePath);
+ExternalCommand SetPasswordCommand(const QString &password, const QString &devicePath,
+                                   const QString &hdparm = QStringLiteral("hdparm"));
+// Always through the timing command, which is handed hdparm as it is.
+ExternalCommand SecurityEraseCommand(const QString &password, const QString &devicePath,
+                                     const QString &hdparm = QStringLiteral("hdparm"));
 // Removes the temporary password again after a failed erase.
-ExternalCommand SecurityDisableCommand(const QString &password, const QString &devicePath);
+ExternalCommand SecurityDisableCommand(const QString &password, const QString &devicePath,
+                                       const QString &hdparm = QStringLiteral("hdparm"));
+
+// The absolute path of the hdparm found first in the absolute folders of PATH, so that
+// "time", which would search PATH itself, runs the very program the other steps run;
+// "hdparm" when there is none.
+QString FindHdparm();
 
 // The line "hdparm -I" writes for a drive that is not frozen.
 extern const char kNotFrozenMarker[];

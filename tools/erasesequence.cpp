@@ -53,7 +53,9 @@ bool EraseSequence::Start(const QString &devicePath) {
     Reset();
     devicePath_ = devicePath;
     password_ = DrawErasePassword();
-    StartCommand(Step::SettingPassword, SetPasswordCommand(password_, devicePath_), true);
+    hdparm_ = FindHdparm();
+    StartCommand(Step::SettingPassword, SetPasswordCommand(password_, devicePath_, hdparm_),
+                 true);
     return true;
 }
 
@@ -79,6 +81,8 @@ void EraseSequence::StartCommand(Step step, const ExternalCommand &command, bool
     const int generation = ++generation_;
     process_ = new GroupProcess(this);
     process_->setStandardErrorFile(QProcess::nullDevice());
+    // Nothing it prints is looked at: none of it is kept, however much there is.
+    process_->setStandardOutputFile(QProcess::nullDevice());
     // Queued: the next command never starts inside the signal of the one before.
     connect(
         process_, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
@@ -103,7 +107,6 @@ void EraseSequence::CommandEnded(int generation) {
     if (generation != generation_ || !process_) return;
     ++generation_;  // one end per command
     limitTimer_.stop();
-    process_->readAllStandardOutput();  // read and dropped
     const CommandOutcome outcome = OutcomeOf(*process_, stoppedAtLimit_);
 
     switch (step_) {
@@ -118,7 +121,8 @@ void EraseSequence::CommandEnded(int generation) {
             Record(kEraseStep, outcome);
             eraseSucceeded_ = !outcome.failed();
             if (outcome.failed() && passwordMaybeSet_) {
-                StartCommand(Step::Unlocking, SecurityDisableCommand(password_, devicePath_), true);
+                StartCommand(Step::Unlocking,
+                             SecurityDisableCommand(password_, devicePath_, hdparm_), true);
             } else {
                 EndCommands();
             }
@@ -137,7 +141,7 @@ void EraseSequence::CommandEnded(int generation) {
 // The erase is never stopped: it may take minutes, and killing "time" would leave
 // hdparm running on without anyone waiting for it.
 void EraseSequence::StartErase() {
-    StartCommand(Step::Erasing, SecurityEraseCommand(password_, devicePath_), false);
+    StartCommand(Step::Erasing, SecurityEraseCommand(password_, devicePath_, hdparm_), false);
 }
 
 void EraseSequence::EndCommands() {
@@ -242,7 +246,7 @@ void EraseSequence::Shutdown() {
 
 void EraseSequence::UnlockBlocking() {
     DiscardProcess();
-    const ExternalCommand unlock = SecurityDisableCommand(password_, devicePath_);
+    const ExternalCommand unlock = SecurityDisableCommand(password_, devicePath_, hdparm_);
     Show(unlock);
     RecordUnlock(RunCommandBlocking(unlock, CurrentEraseTimings().commandLimitMs).outcome);
 }
@@ -279,6 +283,7 @@ void EraseSequence::Reset() {
     step_ = Step::Idle;
     devicePath_.clear();
     password_.clear();
+    hdparm_.clear();
     shown_ = {};
     stoppedAtLimit_ = false;
     passwordMaybeSet_ = true;

@@ -67,6 +67,7 @@ private:
     Step step_ = Step::Idle;
     QString devicePath_;
     QString password_;
+    QString hdparm_;  // found once at the start; every step runs this one
     GroupProcess *process_ = nullptr;
     ExternalCommand shown_;        // the command under way as reports name it, no arguments
     int generation_ = 0;           // tells a late report of an earlier process from the current one

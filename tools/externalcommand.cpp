@@ -1,6 +1,9 @@
 #include "externalcommand.h"
 
+#include <QDeadlineTimer>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +14,51 @@ namespace {
 constexpr int kKillWaitMs = 1000;
 
 std::atomic<int> gLeftBehind{0};  // processes left behind, not yet deleted
+
+void Keep(QByteArray *kept, const QByteArray &chunk) {
+    if (!kept) return;
+    const int room = kKeptOutputBytes - kept->size();
+    if (room > 0) kept->append(chunk.constData(), qMin(room, chunk.size()));
+}
+
+// Reads the output as it comes, a pipe's worth at a time, until the process has ended or
+// the deadline has passed; what the process wrote before its end is read too.
+void ReadUntil(GroupProcess &process, const QDeadlineTimer &deadline, QByteArray *kept) {
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        process.waitForReadyRead(int(deadline.remainingTime()));
+        Keep(kept, process.readAllStandardOutput());
+    }
+    Keep(kept, process.readAllStandardOutput());
+}
+
+// A process started on its way to a result, and its deadline.
+struct Started {
+    std::unique_ptr<GroupProcess> process;
+    QDeadlineTimer deadline;
+};
+
+Started Start(const ExternalCommand &command, int limitMs) {
+    Started started{std::make_unique<GroupProcess>(), QDeadlineTimer()};
+    started.process->setStandardErrorFile(QProcess::nullDevice());
+    started.process->start(command.program, command.arguments);
+    started.deadline = QDeadlineTimer(limitMs, Qt::PreciseTimer);
+    return started;
+}
+
+CommandResult Finish(Started started) {
+    GroupProcess *process = started.process.get();
+    CommandResult result;
+    const bool killed =
+        WaitOrKill(*process, int(started.deadline.remainingTime()), &result.output);
+    if (process->state() != QProcess::NotRunning) {
+        result.outcome.kind = CommandOutcome::Stopped;
+        result.leftBehind = true;
+        LeaveBehind(started.process.release());
+        return result;
+    }
+    result.outcome = OutcomeOf(*process, killed);
+    return result;
+}
 
 }  // namespace
 
@@ -80,11 +128,11 @@ QString DescribeOutcome(const ExternalCommand &command, const CommandOutcome &ou
     return text;
 }
 
-bool WaitOrKill(GroupProcess &process, int limitMs) {
-    process.waitForFinished(limitMs);
+bool WaitOrKill(GroupProcess &process, int limitMs, QByteArray *kept) {
+    ReadUntil(process, QDeadlineTimer(qMax(limitMs, 0), Qt::PreciseTimer), kept);
     if (process.state() == QProcess::NotRunning) return false;
     process.KillGroup();
-    process.waitForFinished(kKillWaitMs);
+    ReadUntil(process, QDeadlineTimer(kKillWaitMs, Qt::PreciseTimer), kept);
     return true;
 }
 
@@ -99,19 +147,18 @@ void LeaveBehind(QProcess *process) {
 }
 
 CommandResult RunCommandBlocking(const ExternalCommand &command, int limitMs) {
-    auto *process = new GroupProcess;
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(command.program, command.arguments);
-    const bool killed = WaitOrKill(*process, limitMs);
-    CommandResult result;
-    result.output = process->readAllStandardOutput();
-    if (process->state() != QProcess::NotRunning) {
-        result.outcome.kind = CommandOutcome::Stopped;
-        result.leftBehind = true;
-        LeaveBehind(process);
-        return result;
-    }
-    result.outcome = OutcomeOf(*process, killed);
-    delete process;
-    return result;
+    return Finish(Start(command, limitMs));
+}
+
+QVector<CommandResult> RunCommandsBlocking(const QVector<ExternalCommand> &commands,
+                                           int limitMs) {
+    // The ones not yet waited for run on meanwhile; one that fills its pipe waits for
+    // its turn to be read, within its own limit.
+    std::vector<Started> started;
+    started.reserve(size_t(commands.size()));
+    for (const ExternalCommand &command : commands) started.push_back(Start(command, limitMs));
+    QVector<CommandResult> results;
+    results.reserve(commands.size());
+    for (Started &one : started) results << Finish(std::move(one));
+    return results;
 }

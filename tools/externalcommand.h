@@ -6,10 +6,14 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <utility>
 
 // How long a command may run before it is stopped, unless its caller says otherwise.
 constexpr int kCommandLimitMs = 30000;
+// How much of a command's standard output is kept, from its start; the rest is read and
+// dropped, so that a command that prints without end cannot exhaust memory.
+constexpr int kKeptOutputBytes = 64 * 1024;
 
 // A program, found on PATH, and its arguments.
 struct ExternalCommand {
@@ -72,14 +76,16 @@ QString DescribeOutcome(const ExternalCommand &command, const CommandOutcome &ou
 // Waits for the process up to limitMs; one still running then is killed with its group
 // and its end awaited briefly. True when it had to be killed. A process still running
 // afterwards outlived even the kill (stuck in the kernel): hand it to LeaveBehind.
-bool WaitOrKill(GroupProcess &process, int limitMs);
+// Meanwhile its standard output is read as it comes: appended to kept up to
+// kKeptOutputBytes in all, and dropped beyond that or when kept is null.
+bool WaitOrKill(GroupProcess &process, int limitMs, QByteArray *kept = nullptr);
 // Deleting a running QProcess would wait for its end; this one deletes itself then.
 void LeaveBehind(QProcess *process);
 // How many processes handed to LeaveBehind have not been deleted yet.
 int LeftBehindCount();
 
 struct CommandResult {
-    QByteArray output;  // standard output; standard error is dropped
+    QByteArray output;  // standard output, its first kKeptOutputBytes; standard error is dropped
     CommandOutcome outcome;
     bool leftBehind = false;  // it outlived its kill and runs on unwaited for
 };
@@ -88,3 +94,7 @@ struct CommandResult {
 // wrote until then is kept. Never hangs on a stuck one, and leaves no member of its
 // group running, but one that outlived its kill.
 CommandResult RunCommandBlocking(const ExternalCommand &command, int limitMs);
+// The same for several commands at once: all are started side by side, each is given
+// limitMs from its own start, and the results come in the commands' order.
+QVector<CommandResult> RunCommandsBlocking(const QVector<ExternalCommand> &commands,
+                                           int limitMs);

@@ -66,10 +66,15 @@ public:
         write(step + ".delay", QByteArray::number(msecs / 1000.0, 'f', 3));
     }
     void hang(const QString &step) { write(step + ".hang", ""); }
+    // Prints that many zero bytes first.
+    void flood(const QString &step, qint64 bytes) {
+        write(step + ".flood", QByteArray::number(bytes));
+    }
 
     QList<StandinCall> calls() const {
         QList<StandinCall> calls;
         QMap<QString, int> byPid;
+        const QString binPrefix = dir_.filePath("bin/");
         QFile log(logPath());
         if (!log.open(QIODevice::ReadOnly)) return calls;
         for (const QByteArray &raw : log.readAll().split('\n')) {
@@ -79,7 +84,10 @@ public:
                 StandinCall call;
                 call.startMs = fields[2].toLongLong();
                 call.program = fields[3];
-                call.arguments = fields.mid(4);
+                // A stand-in handed to "time" by its path shows by its name.
+                for (const QString &field : fields.mid(4))
+                    call.arguments << (field.startsWith(binPrefix) ? field.mid(binPrefix.size())
+                                                                   : field);
                 byPid[fields[1]] = calls.size();
                 calls << call;
             } else if (fields[0] == "end" && byPid.contains(fields[1])) {

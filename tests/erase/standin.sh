@@ -11,6 +11,7 @@
 #   KW_ERASE_REPLIES  folder of replies for the hdparm steps check (-I), setpass,
 #                     erase and disable:
 #                       STEP.out     printed on standard output
+#                       STEP.flood   then that many zero bytes
 #                       STEP.delay   seconds to run before ending
 #                       STEP.hang    then runs on until killed
 #                       STEP.status  exit status (default 0)
@@ -55,6 +56,7 @@ fi
 
 reply=$KW_ERASE_REPLIES/$step
 [ -f "$reply.out" ] && /bin/cat "$reply.out"
+[ -f "$reply.flood" ] && /usr/bin/head -c "$(/bin/cat "$reply.flood")" /dev/zero
 [ -f "$reply.delay" ] && /bin/sleep "$(/bin/cat "$reply.delay")"
 [ -f "$reply.hang" ] && exec /bin/sleep 600
 status=0

@@ -479,7 +479,9 @@ FakeDriveBus::FakeDriveBus() : d(new Impl) {
     }
     if (d->dir.isEmpty()) qFatal("fake bus: no temporary directory");
     d->dir = QFileInfo(d->dir).canonicalFilePath();
-    d->listCommand = "/bin/cat " + QFile::encodeName(d->dir) + "/listing";
+    // Each run leaves a line in runs.
+    d->listCommand = "echo >>" + QFile::encodeName(d->dir) + "/runs; /bin/cat " +
+                     QFile::encodeName(d->dir) + "/listing";
     d->mountTable = QFile::encodeName(d->dir) + "/mtab";
     d->writeListing();
     setMountTable(QString());
@@ -501,6 +503,11 @@ FakeDriveBus::~FakeDriveBus() {
 
 QString FakeDriveBus::dir() const {
     return d->dir;
+}
+
+int FakeDriveBus::listingRuns() const {
+    QFile runs(d->dir + "/runs");
+    return runs.open(QIODevice::ReadOnly) ? int(runs.readAll().count('\n')) : 0;
 }
 
 FakeDrive &FakeDriveBus::addDrive(const QString &name, qint64 sizeBytes) {

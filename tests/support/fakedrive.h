@@ -130,6 +130,8 @@ public:
     QStringList listing() const;
     // Replaces them (lines need no node behind them).
     void setListing(const QStringList &lines);
+    // How many times the device listing has run.
+    int listingRuns() const;
     // A symbolic link at dir()/name (sub-folders made as needed) to target; its path.
     QString addLink(const QString &name, const QString &target);
 

@@ -5,6 +5,8 @@
 #
 #   KW_STANDIN_LOG      each call is appended as one line: the program name and
 #                       its arguments, separated by the unit separator (0x1F)
+#   KW_STANDIN_TOGETHER when set to n, each call waits until n calls are logged before
+#                       it answers, and fails without output when they never are
 #   KW_STANDIN_REPLIES  folder of replies, one file per command name below:
 #                         NAME          printed as the command's output (absent: nothing)
 #                         NAME.hang     then the command runs on until killed
@@ -21,11 +23,11 @@
 #                                       its reply file sends it (ended, hanging, stuck)
 
 prog=${0##*/}
-{
-    printf '%s' "$prog"
-    for arg in "$@"; do printf '\037%s' "$arg"; done
-    printf '\n'
-} >>"$KW_STANDIN_LOG"
+# One write, so that the lines of commands run side by side do not interleave.
+us=$(printf '\037')
+line=$prog
+for arg in "$@"; do line=$line$us$arg; done
+printf '%s\n' "$line" >>"$KW_STANDIN_LOG"
 
 name=
 if [ "$prog" = bash ] && [ $# -eq 2 ] && [ "$1" = -c ]; then
@@ -51,6 +53,13 @@ if [ -z "$name" ]; then
 fi
 
 reply=$KW_STANDIN_REPLIES/$name
+if [ -n "$KW_STANDIN_TOGETHER" ]; then
+    i=0
+    while [ "$(wc -l <"$KW_STANDIN_LOG")" -lt "$KW_STANDIN_TOGETHER" ]; do
+        [ $i -ge 2000 ] && exit 1
+        sleep 0.01; i=$((i + 1))
+    done
+fi
 echo $$ >>"$reply.pid"
 [ -f "$reply" ] && cat "$reply"
 

@@ -1,0 +1,118 @@
+// External commands as the program runs them: how much of their output is kept, and
+// where their programs are looked up.
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+
+#include "devices.h"
+#include "externalcommand.h"
+#include "machinedetails.h"
+#include "sysio.h"
+
+namespace {
+
+// Programs that the device listing and the system-details commands run, or that the
+// shells of those run.
+const QStringList kPlanted = {"bash", "sh",   "cat",  "grep", "uniq",
+                              "awk",  "find", "lspci", "echo"};
+
+// A working directory that holds a program of each name, each noting its run.
+class PlantedFolder {
+public:
+    PlantedFolder() : savedPath_(qgetenv("PATH")), savedDir_(QDir::currentPath()) {
+        for (const QString &name : kPlanted) {
+            QFile script(dir_.filePath(name));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\n/bin/echo \"$0\" >>" + QFile::encodeName(ranPath()) +
+                         "\n");
+            script.close();
+            QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+        }
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        // An empty entry and ".", as shells often leave PATH, ahead of the system's.
+        qputenv("PATH", ":.:" + savedPath_);
+    }
+    ~PlantedFolder() {
+        qputenv("PATH", savedPath_);
+        QDir::setCurrent(savedDir_);
+    }
+    QString ranPath() const { return dir_.filePath("ran"); }
+    QString ran() const {
+        QFile file(ranPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray savedPath_;
+    QString savedDir_;
+};
+
+}  // namespace
+
+class TestCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The start of the output is kept and the rest read and dropped: a command that
+    // prints more ends as it would, one that prints without end is stopped at its limit.
+    void keepsTheStartOfTheOutput_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<char>("fill");
+        QTest::newRow("16 MiB, then its end")
+            << "head -c 16777216 /dev/zero | tr '\\000' x" << kCommandLimitMs
+            << int(CommandOutcome::Succeeded) << 'x';
+        QTest::newRow("without end") << "exec yes" << 500 << int(CommandOutcome::Stopped) << 'y';
+    }
+    void keepsTheStartOfTheOutput() {
+        QFETCH(QString, script);
+        QFETCH(int, limitMs);
+        QFETCH(int, outcome);
+        QFETCH(char, fill);
+        const CommandResult result =
+            RunCommandBlocking({"/bin/sh", {"-c", script}}, limitMs);
+        QCOMPARE(int(result.outcome.kind), outcome);
+        QVERIFY2(result.output.size() <= kKeptOutputBytes,
+                 qPrintable(QString::number(result.output.size())));
+        if (outcome == CommandOutcome::Succeeded) QCOMPARE(result.output.size(), kKeptOutputBytes);
+        QVERIFY(!result.output.isEmpty());
+        QCOMPARE(result.output[0], fill);
+        const int other = fill == 'y' ? '\n' : fill;
+        QVERIFY(std::all_of(result.output.begin(), result.output.end(),
+                            [&](char c) { return c == fill || c == other; }));
+    }
+
+    // Run side by side, each command keeps its own output, in the commands' order.
+    void commandsTogetherKeepTheirOrder() {
+        QVector<ExternalCommand> commands;
+        for (int i = 0; i < 5; ++i)
+            commands << ExternalCommand{"/bin/sh", {"-c", QString("echo %1").arg(i)}};
+        commands << ExternalCommand{"/nonexistent/program", {}};
+        const QVector<CommandResult> results = RunCommandsBlocking(commands, kCommandLimitMs);
+        QCOMPARE(results.size(), 6);
+        for (int i = 0; i < 5; ++i) QCOMPARE(results[i].output, QByteArray::number(i) + '\n');
+        QCOMPARE(int(results[5].outcome.kind), int(CommandOutcome::FailedToStart));
+    }
+
+    // With the program's own PATH, nothing planted in the working directory runs.
+    void nothingRunsFromTheWorkingDirectory() {
+        PlantedFolder planted;
+        drive_io::UseSystemPath();
+
+        DeviceCount();
+        ListDevice();
+        const QStringList outputs = RunMachineCommands();
+        QCOMPARE(planted.ran(), QString());
+        // The real programs ran instead.
+        QVERIFY(outputs.value(kMemTotalCommand).trimmed().toLongLong() > 0);
+    }
+};
+
+QTEST_MAIN(TestCommands)
+#include "test_commands.moc"
