@@ -290,9 +290,10 @@ private slots:
         QTest::addColumn<QString>("fault");
         const QString ops = "ops@example.com";
         QTest::newRow("> and parameters in From")
-            << true << ops + "> NOTIFY=SUCCESS ORCPT=rfc822;spy@example.com" << "holds < or >";
-        QTest::newRow("> and a parameter in To")
-            << false << "admin@example.com>NOTIFY=SUCCESS" << "holds < or >";
+            << true << ops + "> NOTIFY=SUCCESS ORCPT=rfc822;spy@example.com"
+            << "holds < or >";
+        QTest::newRow("> and a parameter in To") << false << "admin@example.com>NOTIFY=SUCCESS"
+                                                 << "holds < or >";
         QTest::newRow("< in From") << true << "<" + ops << "holds < or >";
         QTest::newRow("zero in From") << true << "ops" + QString(QChar(0)) + "@example.com"
                                       << "holds a control character";
@@ -300,9 +301,10 @@ private slots:
                                    << "holds a control character";
         QTest::newRow("DEL in To") << false << "admin\x7f@example.com"
                                    << "holds a control character";
-        QTest::newRow("blank in From") << true << "ops @example.com" << "holds a blank";
-        QTest::newRow("no-break space in To") << false << QString::fromUtf8("admin\u00a0@x.com")
-                                              << "holds a blank";
+        QTest::newRow("blank in From") << true << "ops @example.com"
+                                       << "holds a blank";
+        QTest::newRow("no-break space in To")
+            << false << QString::fromUtf8("admin\u00a0@x.com") << "holds a blank";
         QTest::newRow("255 characters in From")
             << true << QString(kMaxMailAddress + 1 - 12, 'f') + "@example.com"
             << "is longer than 254 characters";
@@ -321,8 +323,8 @@ private slots:
         (inFrom ? page.menu->FromEdit : page.menu->ToEdit)->setText(address);
         QCOMPARE((inFrom ? page.menu->FromEdit : page.menu->ToEdit)->text(), address);
         QCOMPARE(page.send(), kFail);
-        const QString line = QString("Test mail not sent: the %1 address %2\n")
-                                 .arg(inFrom ? "From" : "To", fault);
+        const QString line =
+            QString("Test mail not sent: the %1 address %2\n").arg(inFrom ? "From" : "To", fault);
         QVERIFY2(page.stderrText.contains(line.toLatin1()), page.stderrText.constData());
         QVERIFY(server.records("connection").isEmpty());
     }

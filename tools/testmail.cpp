@@ -46,7 +46,7 @@ struct CurlListDeleter {
 // What the trace and the progress callback share during one send.
 struct SendState {
     bool inAuthentication = false;
-    Clock::time_point transferEnd;       // the transfer's own limit
+    Clock::time_point transferEnd;             // the transfer's own limit
     std::optional<Clock::time_point> quitEnd;  // set once QUIT has gone out
 };
 
