@@ -32,8 +32,12 @@ QFont Regular(int points) {
     return QFont("Arial Regular", points, 15);
 }
 
+// Plain text: the drive's own strings are shown as they are, never read as markup.
 QLabel *Label(QWidget *page, const QString &text) {
-    return new QLabel(text, page);
+    auto *label = new QLabel(page);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
 }
 
 QLabel *Styled(QWidget *page, const QString &text, const QFont &font, const QColor &colour) {

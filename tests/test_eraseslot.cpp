@@ -215,6 +215,8 @@ private slots:
             << kSecondModel << "BB03" << true << "model ZPL256 Second, serial BB03";
         QTest::newRow("other model, same serial")
             << "ZPK512 First" << kSecondSerial << true << "model ZPK512 First, serial BB02";
+        QTest::newRow("model holding markup") << "ZPK <b>B</b>" << kSecondSerial << true
+                                              << "model ZPK <b>B</b>, serial BB02";
         QTest::newRow("no IDENTIFY") << kSecondModel << kSecondSerial << false
                                      << "it gives no IDENTIFY data";
     }
@@ -246,6 +248,7 @@ private slots:
         const SeenBox &box = boxes->seen().at(1);
         QCOMPARE(box.title, QString("Tandel Kestrelwat"));
         QVERIFY(box.modal && !box.hasParent && box.widened);
+        QCOMPARE(box.textFormat, Qt::PlainText);  // the drive's text as it is
         QVERIFY2(box.text.contains(sdc) && box.text.contains("model ZPL256 Second, serial BB02") &&
                      box.text.contains(found) && box.text.contains("nothing was erased"),
                  qPrintable(box.text));

@@ -254,22 +254,23 @@ private slots:
         QCOMPARE(state.entry, kPayloadEntries - 1);
     }
 
-    // Only From and To are checked, and only for being empty.
+    // The slot checks From and To only for being empty; blanks pass it and are refused
+    // by the sender. Neither connects.
     void emptyAddresses_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QStringList>("expected");
         QTest::newRow("From empty") << ""
-                                    << "admin@example.com" << false;
+                                    << "admin@example.com" << QStringList{"Alert | Has empty"};
         QTest::newRow("To empty") << "ops@example.com"
-                                  << "" << false;
+                                  << "" << QStringList{"Alert | Has empty"};
         QTest::newRow("blanks only") << "  "
-                                     << " " << true;
+                                     << " " << kFail;
     }
     void emptyAddresses() {
         QFETCH(QString, from);
         QFETCH(QString, to);
-        QFETCH(bool, sent);
+        QFETCH(QStringList, expected);
         QTcpServer listener;  // never answers: a send is seen as a connection
         QVERIFY(listener.listen(QHostAddress::LocalHost));
         MailPage page;
@@ -277,8 +278,55 @@ private slots:
         SetMailTimeouts({1000, 1000});
         const QStringList boxes = page.send();
         SetMailTimeouts(kTestTimeouts);
-        QCOMPARE(boxes, sent ? kFail : QStringList{"Alert | Has empty"});
-        QCOMPARE(Connected(listener), sent);
+        QCOMPARE(boxes, expected);
+        QVERIFY(!Connected(listener));
+    }
+
+    // An address that could leave its brackets, be cut short or be sent as <> is refused
+    // before anything connects, naming the field.
+    void oddAddressesAreRefusedBeforeConnecting_data() {
+        QTest::addColumn<bool>("inFrom");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("fault");
+        const QString ops = "ops@example.com";
+        QTest::newRow("> and parameters in From")
+            << true << ops + "> NOTIFY=SUCCESS ORCPT=rfc822;spy@example.com"
+            << "holds < or >";
+        QTest::newRow("> and a parameter in To") << false << "admin@example.com>NOTIFY=SUCCESS"
+                                                 << "holds < or >";
+        QTest::newRow("< in From") << true << "<" + ops << "holds < or >";
+        QTest::newRow("zero in From") << true << "ops" + QString(QChar(0)) + "@example.com"
+                                      << "holds a control character";
+        QTest::newRow("tab in To") << false << "admin\t@example.com"
+                                   << "holds a control character";
+        QTest::newRow("DEL in To") << false << "admin\x7f@example.com"
+                                   << "holds a control character";
+        QTest::newRow("blank in From") << true << "ops @example.com"
+                                       << "holds a blank";
+        QTest::newRow("no-break space in To")
+            << false << QString::fromUtf8("admin\u00a0@x.com") << "holds a blank";
+        QTest::newRow("255 characters in From")
+            << true << QString(kMaxMailAddress + 1 - 12, 'f') + "@example.com"
+            << "is longer than 254 characters";
+        QTest::newRow("all a line edit holds in To")
+            << false << QString(32767 - 12, 't') + "@example.com"
+            << "is longer than 254 characters";
+    }
+    void oddAddressesAreRefusedBeforeConnecting() {
+        QFETCH(bool, inFrom);
+        QFETCH(QString, address);
+        QFETCH(QString, fault);
+        SmtpServer server("plain");
+        QVERIFY(server.port);
+        MailPage page;
+        page.account("127.0.0.1", server.port);
+        (inFrom ? page.menu->FromEdit : page.menu->ToEdit)->setText(address);
+        QCOMPARE((inFrom ? page.menu->FromEdit : page.menu->ToEdit)->text(), address);
+        QCOMPARE(page.send(), kFail);
+        const QString line =
+            QString("Test mail not sent: the %1 address %2\n").arg(inFrom ? "From" : "To", fault);
+        QVERIFY2(page.stderrText.contains(line.toLatin1()), page.stderrText.constData());
+        QVERIFY(server.records("connection").isEmpty());
     }
 
     // Plain SMTP with AUTH: the server gets the exact message from the sender to the one
@@ -303,12 +351,16 @@ private slots:
         QCOMPARE(server.messages().at(0).value("rcpt_tos").toVariant().toStringList(),
                  QStringList{"admin@example.com"});
         QCOMPARE(server.data(0), Message("admin@example.com", "ops@example.com"));
+        // The session ends with QUIT, answered.
+        QCOMPARE(server.records("quit").size(), 1);
+        QVERIFY2(page.stderrText.contains("> QUIT\r\n"), page.stderrText.constData());
+        QVERIFY(page.stderrText.contains("< 221"));
     }
 
-    void longSenderArrivesWhole() {
+    void longestSenderArrivesWhole() {
         SmtpServer server("plain");
         MailPage page;
-        const QString from = QString(9988, 'f') + "@example.com";
+        const QString from = QString(kMaxMailAddress - 12, 'f') + "@example.com";
         page.account("127.0.0.1", server.port, from);
         QCOMPARE(page.send(), kSuccess);
         QCOMPARE(server.messages().at(0).value("mail_from").toString(), from);
@@ -329,7 +381,8 @@ private slots:
                  QStringList{"two@example.com"});
     }
 
-    // A line break in an address adds neither a header line nor an envelope command.
+    // A line break in an address adds neither a header line nor an envelope command:
+    // the header keeps it on one line, and the send is refused before connecting.
     void lineBreaksStayInsideTheirField() {
         SetPayloadAddresses("admin@example.com\r\nBcc: spy@example.com", "ops@example.com\nX: y");
         QCOMPARE(payload_text[1], QByteArray("To: admin@example.com  Bcc: spy@example.com \r\n"));
@@ -339,12 +392,12 @@ private slots:
         MailPage page;
         page.account("127.0.0.1", server.port, "ops@example.com\r\nRCPT TO:<spy@example.com>",
                      "admin@example.com\nRCPT TO:<spy@example.com>");
-        QCOMPARE(page.send(), kFail);  // the server refuses the odd address
+        QCOMPARE(page.send(), kFail);
         const QByteArray trace = page.stderrText;
-        QVERIFY2(trace.contains("> MAIL FROM:<ops@example.com  RCPT TO:<spy@example.com>\r\n"),
+        QVERIFY2(trace.contains("Test mail not sent: the From address holds a control character\n"),
                  trace.constData());
-        QVERIFY(!trace.contains("\n> RCPT TO:<spy"));
-        QVERIFY(server.messages().isEmpty());
+        QVERIFY(!trace.contains("> MAIL FROM") && !trace.contains("> RCPT TO"));
+        QVERIFY(server.records("connection").isEmpty());
     }
 
     // libcurl's trace reaches standard error, the authentication exchange does not.
@@ -410,14 +463,16 @@ private slots:
         });
     }
 
-    // A server that took the message and never answers QUIT: the send is a success, and
-    // it comes within the total limit, not after libcurl's own wait for the farewell.
+    // A server that took the message and never answers QUIT: QUIT is sent, the send is a
+    // success, and it comes within the total limit, not after libcurl's own wait for the
+    // farewell of up to two minutes.
     void serverMuteAfterQuitStillSends() {
         SendAtShortLimits("mute-after-quit", [](const SmtpServer &server, const MailPage &,
                                                 const QStringList &boxes) {
             QCOMPARE(boxes, kSuccess);
             QCOMPARE(server.messages().size(), 1);
             QCOMPARE(server.data(0), Message("admin@example.com", "ops@example.com"));
+            QCOMPARE(server.records("quit").size(), 1);
         });
     }
 

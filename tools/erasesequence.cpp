@@ -255,6 +255,7 @@ void EraseSequence::WaitForEraseWithNotice() {
     QMessageBox notice;
     notice.setIcon(QMessageBox::Information);
     notice.setWindowTitle(kBoxTitle);
+    notice.setTextFormat(Qt::PlainText);
     notice.setText(QString("The secure erase of %1 is still running.\n"
                            "Kestrelwatch closes when it has finished.")
                        .arg(devicePath_));

@@ -1,15 +1,16 @@
 #include "testmail.h"
 
 #include <curl/curl.h>
-#include <sys/socket.h>
 
 #include <QRegularExpression>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "settingslines.h"
 
@@ -28,6 +29,13 @@ namespace {
 
 MailTimeouts gTimeouts;
 
+using Clock = std::chrono::steady_clock;
+
+// How long the answer to QUIT is waited for. libcurl waits for it in slices of a second
+// and asks the progress callback between them, so this is also the most a wait can run
+// past its end; the transfer's own limit leaves that much of the total free for it.
+constexpr long kQuitWaitMs = 1000;
+
 struct CurlHandleDeleter {
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
 };
@@ -35,11 +43,11 @@ struct CurlListDeleter {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 
-// The verbose trace as libcurl itself would print it, but with the authentication
-// exchange left out: the AUTH command carries the encoded user name and password, and
-// the client's answers to the server's 334 challenges carry them too.
-struct TraceState {
+// What the trace and the progress callback share during one send.
+struct SendState {
     bool inAuthentication = false;
+    Clock::time_point transferEnd;             // the transfer's own limit
+    std::optional<Clock::time_point> quitEnd;  // set once QUIT has gone out
 };
 
 bool StartsWithNoCase(const char *data, size_t size, const char *prefix) {
@@ -56,13 +64,19 @@ void Trace(const char *prefix, const char *data, size_t size) {
     std::fwrite(data, 1, size, stderr);
 }
 
+// The verbose trace as libcurl itself would print it, but with the authentication
+// exchange left out: the AUTH command carries the encoded user name and password, and
+// the client's answers to the server's 334 challenges carry them too.
 int TraceCallback(CURL *, curl_infotype type, char *data, size_t size, void *userdata) {
-    auto *state = static_cast<TraceState *>(userdata);
+    auto *state = static_cast<SendState *>(userdata);
     switch (type) {
         case CURLINFO_TEXT:
             Trace("* ", data, size);
             break;
         case CURLINFO_HEADER_OUT:
+            if (StartsWithNoCase(data, size, "QUIT"))
+                state->quitEnd = std::min(Clock::now() + std::chrono::milliseconds(kQuitWaitMs),
+                                          state->transferEnd);
             if (StartsWithNoCase(data, size, "AUTH ")) {
                 state->inAuthentication = true;
                 std::fputs("* (authentication exchange not shown)\n", stderr);
@@ -81,15 +95,39 @@ int TraceCallback(CURL *, curl_infotype type, char *data, size_t size, void *use
     return 0;
 }
 
-// Ends the connection a send leaves open at once, once the transfer has ended, failed or
-// with the message accepted. libcurl would otherwise say QUIT when the handle is freed
-// and wait for the answer without the total limit, up to minutes from a server that has
-// stopped answering.
-void DropConnection(CURL *handle) {
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
-        socket != CURL_SOCKET_BAD)
-        ::shutdown(socket, SHUT_RDWR);
+// libcurl waits for the answer to QUIT without the total limit, up to minutes from a
+// server that has stopped answering; a non-zero return ends that wait. By then the
+// server has taken the message, so the send's result stays as it was.
+int ProgressCallback(void *userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto *state = static_cast<const SendState *>(userdata);
+    return state->quitEnd && Clock::now() >= *state->quitEnd ? 1 : 0;
+}
+
+// Empty when the address may stand between the brackets of MAIL FROM or RCPT TO as it
+// is; else what is wrong with it. A bracket or a blank would end the path and add
+// parameters, a zero would cut it short, and libcurl sends an over-long one as <>.
+const char *AddressFault(const QString &address) {
+    if (address.size() > kMaxMailAddress) return "is longer than 254 characters";
+    for (const QChar c : address) {
+        if (c.category() == QChar::Other_Control) return "holds a control character";
+        if (c.isSpace()) return "holds a blank";
+        if (c == QLatin1Char('<') || c == QLatin1Char('>')) return "holds < or >";
+    }
+    return nullptr;
+}
+
+bool AddressesAccepted(const MailAccount &account) {
+    const struct {
+        const char *field;
+        const QString &address;
+    } fields[] = {{"From", account.from}, {"To", account.to}};
+    for (const auto &field : fields) {
+        if (const char *fault = AddressFault(field.address)) {
+            std::fprintf(stderr, "Test mail not sent: the %s address %s\n", field.field, fault);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -155,6 +193,7 @@ MailResult SendTestMail(const MailAccount &account) {
             stderr);
         return MailResult::Refused;
     }
+    if (!AddressesAccepted(account)) return MailResult::Refused;
 
     // Line breaks become blanks, so that no field adds a header or an envelope command.
     const QByteArray user = account.user.toLocal8Bit();
@@ -167,7 +206,12 @@ MailResult SendTestMail(const MailAccount &account) {
     if (!recipients) return MailResult::NoHandle;
     SetPayloadAddresses(account.to, account.from);
     MailReadState readState;
-    TraceState traceState;
+    SendState sendState;
+    // The answer to QUIT is waited for inside the total, and the transfer is never left
+    // without a limit (0 would mean none).
+    const long quitReserveMs = std::min(kQuitWaitMs, gTimeouts.totalMs / 2);
+    const long transferMs = std::max(gTimeouts.totalMs - quitReserveMs, 1L);
+    sendState.transferEnd = Clock::now() + std::chrono::milliseconds(transferMs);
 
     CURL *h = curl.get();
     curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
@@ -180,20 +224,23 @@ MailResult SendTestMail(const MailAccount &account) {
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, TraceCallback);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &traceState);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &sendState);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &sendState);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    // The connection ends inside the transfer, with QUIT under the callback's bound,
+    // not when the handle is freed.
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     // Only SMTP leaves the program, whatever the host text says; no scheme means smtp.
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(h, CURLOPT_DEFAULT_PROTOCOL, "smtp");
     // An unreachable or silent server must not hold the window for ever.
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, gTimeouts.connectMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, gTimeouts.totalMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, transferMs);
     // Asked for TLS: TLS or nothing, so the password never crosses in clear.
     if (account.requireTls) curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
 
     const CURLcode res = curl_easy_perform(h);
-    // After a success the server has taken the message (250 after its end); its answer
-    // to QUIT adds nothing, so it is not waited for.
-    DropConnection(h);
     if (res != CURLE_OK) {
         std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(res));
         return MailResult::Failed;

@@ -33,15 +33,20 @@ struct MailAccount {
     bool requireTls = false;  // the "SMTPS / SSL" box
 };
 
+// The longest From or To address sent; RFC 5321 allows 256 with the brackets.
+constexpr int kMaxMailAddress = 254;
+
 enum class MailResult {
     NoHandle,  // libcurl gave no handle: nothing happened
-    Refused,   // the host or port would leave SMTP or name a path: nothing sent
+    Refused,   // the host or port would leave SMTP or name a path, or an address holds
+               // a bracket, blank or control character or is too long: nothing sent
     Failed,    // the transfer failed
     Sent,
 };
 
 // Sends the message (blocking) and writes libcurl's trace, without the authentication
-// exchange, and any failure line to standard error.
+// exchange, and any failure line to standard error. After the message is taken, QUIT is
+// sent and its answer waited for about a second at most, within the total limit.
 MailResult SendTestMail(const MailAccount &account);
 
 // True when host is a server name or address, led by nothing or by smtp:// or smtps://

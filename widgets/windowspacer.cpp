@@ -15,6 +15,8 @@ void AddWindowSpacer(QMessageBox &box) {
 void ShowAlertBox(const QString &text, const QString &title) {
     QMessageBox box;
     box.setWindowTitle(title);
+    // Alert texts embed drive names, limits from the settings files and command output.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     AddWindowSpacer(box);
     box.exec();

@@ -19,6 +19,7 @@
 struct SeenBox {
     QString title;
     QString text;
+    Qt::TextFormat textFormat = Qt::AutoText;
     bool modal = false;
     bool hasParent = false;
     bool widened = false;  // holds the alert boxes' 200 x 80 spacer
@@ -72,6 +73,7 @@ private:
             SeenBox seen;
             seen.title = box->windowTitle();
             seen.text = box->text();
+            seen.textFormat = box->textFormat();
             seen.modal = box->isModal();
             seen.hasParent = box->parentWidget() != nullptr;
             seen.widened = Widened(box);

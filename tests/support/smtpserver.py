@@ -2,9 +2,12 @@
 """A real SMTP server on 127.0.0.1 for the test-mail tests.
 
 Listens on a free port, prints "PORT <n>" once it accepts connections, and appends one
-JSON object per line to --log for every AUTH attempt and every message received:
+JSON object per line to --log for every connection, AUTH attempt, message received and
+QUIT (logged before it is answered):
+    {"event": "connection"}
     {"event": "auth", "mechanism": "LOGIN", "success": true}
     {"event": "message", "mail_from": "...", "rcpt_tos": [...], "data": "<base64>"}
+    {"event": "quit"}
 It stops when its standard input closes, so it never outlives the test.
 
 Modes:
@@ -53,6 +56,10 @@ class RoomySMTP(SMTP):
         # The base clears the per-command limits; keep ours as the default.
         self.command_size_limits = collections.defaultdict(lambda: LIMIT)
 
+    def connection_made(self, transport):
+        self.event_handler.log.write({"event": "connection"})
+        super().connection_made(transport)
+
 
 class Log:
     def __init__(self, path):
@@ -82,6 +89,7 @@ class Handler:
         return "250 OK"
 
     async def handle_QUIT(self, server, session, envelope):
+        self.log.write({"event": "quit"})
         if self.mute_after_quit:
             await asyncio.Event().wait()  # until the server stops
         return "221 Bye"
