@@ -1,12 +1,13 @@
 // Start-up to the window shown: the program's main window, offscreen, beside a floor of a
-// bare 800 x 600 QMainWindow plus the system-details page's ten commands, which the
-// window runs before it can be shown. Targets: at most 1.5x the floor's time to the window
-// shown, and at most 1.3x its peak resident memory.
+// bare 800 x 600 QMainWindow in a program of its own that links Qt Widgets alone
+// (bench_bare_window, beside this one). Targets, on the same machine in one run: at most
+// 2x the floor's time from launch to the window shown, and at most 1.3x its peak
+// resident memory.
 //
 // Without arguments it is the launcher: it starts each case as a process of its own, the
 // two in turn, several times, so that no case inflates the other's peak and a drift of
 // the machine's speed touches both; it prints medians and the ratios pair by pair.
-// "--case window" or "--case floor" is one start-up, reporting to stdout.
+// "--case window" is the program's start-up alone, reporting to stdout.
 //
 // Nothing in the program is redirected: the window lists the machine's own drives. With
 // none, its start-up "No device found" box is answered once it has been drawn, as a
@@ -19,20 +20,14 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QMainWindow>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -40,143 +35,33 @@
 #include "devices.h"
 #include "diskinfomenu.h"
 #include "layoutfonts.h"
-#include "machinedetails.h"
 #include "mainwindow.h"
+#include "startupcase.h"
 #include "sysio.h"
 
 namespace {
 
-constexpr double kTimeTarget = 1.5;
+constexpr double kTimeTarget = 2.0;
 constexpr double kMemoryTarget = 1.3;
 constexpr int kDefaultRuns = 10;
 constexpr int kDefaultWarmups = 1;
 constexpr int kMaxRuns = 100;
 constexpr int kCaseLimitSeconds = 120;  // a case still running then is killed
-const QSize kFloorSize(800, 600);
 
-int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+// ---- the program's start-up, in its own process ----
 
-// ---- one start-up, in its own process ----
-
-// The process's peak resident set so far, in KiB; -1 when unknown.
-long PeakRssKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (QByteArray line; !(line = status.readLine()).isEmpty();)
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Presses the default button of each modal message box once it has been drawn, and
-// notes its text.
-class BoxAnswerer : public QObject {
-public:
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        auto *box = qobject_cast<QMessageBox *>(watched);
-        if (box && event->type() == QEvent::Paint && !answered_.contains(box)) {
-            answered_ << box;
-            texts << box->text().simplified();
-            // Once the paint is over: the box is on the screen.
-            QTimer::singleShot(0, this, &BoxAnswerer::PressActive);
-        }
-        return false;
-    }
-
-private:
-    static void PressActive() {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) return;
-        QAbstractButton *press = box->defaultButton();
-        if (!press) press = box->buttons().value(0);
-        if (press)
-            press->click();
-        else
-            box->close();
-    }
-
-    QList<QPointer<QMessageBox>> answered_;
-};
-
-// Runs done once the window's first paint, its children's included, is over.
-class FirstPaint : public QObject {
-public:
-    FirstPaint(QWidget *window, std::function<void()> done)
-        : window_(window), done_(std::move(done)) {
-        window_->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == window_ && event->type() == QEvent::Paint) {
-            window_->removeEventFilter(this);
-            QTimer::singleShot(0, this, done_);
-        }
-        return false;
-    }
-
-private:
-    QWidget *window_;
-    std::function<void()> done_;
-};
-
-// As main() builds it.
-std::unique_ptr<QMainWindow> ProgramWindow() {
-    UseLayoutFonts();
-    return std::make_unique<MainWindow>();
-}
-
-std::unique_ptr<QMainWindow> FloorWindow() {
-    auto window = std::make_unique<QMainWindow>();
-    window->resize(kFloorSize);
-    if (RunMachineCommands().size() != kMachineCommandCount) return nullptr;
-    return window;
-}
-
-// Reports "name value" lines: the moments in CLOCK_MONOTONIC nanoseconds, the peak so
-// far when shown, the drives the window listed and the text of each box it answered.
-int RunCase(const char *name, char *program) {
-    const bool isWindow = std::strcmp(name, "window") == 0;
-    if (!isWindow && std::strcmp(name, "floor") != 0) {
-        std::fprintf(stderr, "unknown case: %s\n", name);
-        return 2;
-    }
-    const int64_t entered = MonotonicNs();
-    int argc = 1;
-    char *argv[] = {program, nullptr};
-    QApplication app(argc, argv);
-    const int64_t appReady = MonotonicNs();
-
-    BoxAnswerer boxes;
-    app.installEventFilter(&boxes);
-    const std::unique_ptr<QMainWindow> window = isWindow ? ProgramWindow() : FloorWindow();
-    if (!window) return 1;
-    const int64_t built = MonotonicNs();
-
-    int64_t shown = 0;
-    long peakAtShown = -1;
-    const FirstPaint painted(window.get(), [&] {
-        shown = MonotonicNs();
-        peakAtShown = PeakRssKiB();
-        app.quit();
-    });
-    window->show();
-    app.exec();
-    if (shown == 0) return 1;
-
-    std::printf("entered %lld\napp %lld\nbuilt %lld\nshown %lld\npeak_at_shown_kib %ld\n",
-                static_cast<long long>(entered), static_cast<long long>(appReady),
-                static_cast<long long>(built), static_cast<long long>(shown), peakAtShown);
-    if (isWindow && gDiskInfoMenu)
-        std::printf("listed %d\n", int(gDiskInfoMenu->DevicePathList.size()));
-    for (const QString &text : boxes.texts) std::printf("box %s\n", text.toUtf8().constData());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+// As main() builds it; the report adds the drives the window listed.
+int RunWindowCase(char *program) {
+    return RunStartupCase(
+        program,
+        []() -> std::unique_ptr<QMainWindow> {
+            UseLayoutFonts();
+            return std::make_unique<MainWindow>();
+        },
+        [] {
+            if (gDiskInfoMenu)
+                std::printf("listed %d\n", int(gDiskInfoMenu->DevicePathList.size()));
+        });
 }
 
 // ---- the launcher ----
@@ -186,6 +71,7 @@ struct RunFigures {
     double peakMiB = 0;                                      // the finished process's
     double peakAtShownMiB = 0;                               // its own, when shown
     int listed = -1;
+    bool libcurlMapped = false;
     QStringList boxes;
 };
 
@@ -229,6 +115,7 @@ bool ParseReport(const QByteArray &report, int64_t launched, RunFigures *run) {
         if (!number) return false;
         if (key == "peak_at_shown_kib") run->peakAtShownMiB = double(n) / 1024;
         if (key == "listed") run->listed = int(n);
+        if (key == "libcurl_mapped") run->libcurlMapped = n != 0;
         for (const auto &moment : moments) {
             if (key != moment.key) continue;
             run->*moment.ms = double(n - launched) / 1e6;
@@ -238,8 +125,9 @@ bool ParseReport(const QByteArray &report, int64_t launched, RunFigures *run) {
     return found == int(std::size(moments));
 }
 
-// One start-up of the case in a process of its own; false with a reason when it failed.
-bool Launch(const char *self, const char *name, const QByteArray &workDir, RunFigures *run,
+// One start-up of a case: the program at path with argv, in a process of its own; false
+// with a reason when it failed.
+bool Launch(const char *path, char *const argv[], const QByteArray &workDir, RunFigures *run,
             QByteArray *why) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -261,7 +149,7 @@ bool Launch(const char *self, const char *name, const QByteArray &workDir, RunFi
         if (null < 0 || ::dup2(out[1], 1) < 0 || ::dup2(null, 2) < 0 ||
             ::chdir(workDir.constData()) != 0)
             ::_exit(127);
-        ::execl(self, self, "--case", name, static_cast<char *>(nullptr));
+        ::execv(path, argv);
         ::_exit(127);
     }
     ::close(out[1]);
@@ -355,6 +243,7 @@ void PrintMedians(const char *label, const std::vector<RunFigures> &runs) {
 }
 
 int RunLauncher(const char *self, int runs, int warmups) {
+    std::vector<RunFigures> window, floor;
     QTemporaryDir workDir;  // the cases' working directory, removed afterwards
     if (!workDir.isValid()) {
         std::fprintf(stderr, "no temporary directory\n");
@@ -366,17 +255,29 @@ int RunLauncher(const char *self, int runs, int warmups) {
     PrintListing();
     std::fflush(stdout);
 
-    std::vector<RunFigures> window, floor;
+    // The floor's program lies beside this one.
+    QByteArray bare(self);
+    bare.truncate(bare.lastIndexOf('/') + 1);
+    bare += "bench_bare_window";
+    char caseOption[] = "--case", windowCase[] = "window";
+    char *const windowArgv[] = {const_cast<char *>(self), caseOption, windowCase, nullptr};
+    char *const floorArgv[] = {bare.data(), nullptr};
+    const struct {
+        const char *name, *command;
+        char *const *argv;
+        std::vector<RunFigures> *runs;
+    } cases[] = {{"window", self, windowArgv, &window}, {"floor", bare.constData(), floorArgv, &floor}};
+
     for (int i = 0; i < warmups + runs; ++i) {
-        for (const char *name : {"window", "floor"}) {
+        for (const auto &c : cases) {
             RunFigures run;
             QByteArray why;
-            if (!Launch(self, name, QFile::encodeName(workDir.path()), &run, &why)) {
-                std::fprintf(stderr, "the %s case failed: %s (\"%s --case %s\" shows it)\n",
-                             name, why.constData(), self, name);
+            if (!Launch(c.command, c.argv, QFile::encodeName(workDir.path()), &run, &why)) {
+                std::fprintf(stderr, "the %s case failed: %s (%s)\n", c.name, why.constData(),
+                             c.command);
                 return 1;
             }
-            if (i >= warmups) (std::strcmp(name, "window") == 0 ? window : floor).push_back(run);
+            if (i >= warmups) c.runs->push_back(run);
         }
     }
 
@@ -384,6 +285,8 @@ int RunLauncher(const char *self, int runs, int warmups) {
     std::printf("window: %d drive(s) listed; boxes answered at start-up:", last.listed);
     if (last.boxes.isEmpty()) std::printf(" none");
     for (const QString &box : last.boxes) std::printf(" \"%s\"", box.toUtf8().constData());
+    std::printf("\nlibcurl mapped when shown: window %s, floor %s",
+                last.libcurlMapped ? "yes" : "no", floor.back().libcurlMapped ? "yes" : "no");
 
     std::printf("\n\n  %-26s %9s %9s %9s\n", "", "median", "min", "max");
     PrintRow("window shown", SpreadOf(Column(window, &RunFigures::shownMs)), "ms from launch");
@@ -412,7 +315,7 @@ bool ParseCount(const char *text, int low, int high, int *value) {
 int Usage(const char *self) {
     std::fprintf(stderr,
                  "usage: %s [--runs N] [--warmup N]   both cases in turn, figures compared\n"
-                 "       %s --case window|floor       one start-up, its report on stdout\n",
+                 "       %s --case window             the program's start-up, its report\n",
                  self, self);
     return 2;
 }
@@ -421,7 +324,8 @@ int Usage(const char *self) {
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 3 && std::strcmp(argv[1], "--case") == 0) return RunCase(argv[2], argv[0]);
+    if (argc == 3 && std::strcmp(argv[1], "--case") == 0 && std::strcmp(argv[2], "window") == 0)
+        return RunWindowCase(argv[0]);
 
     int runs = kDefaultRuns, warmups = kDefaultWarmups;
     for (int i = 1; i < argc; i += 2) {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12 (run as root or with sudo).
-#   --test  the test suite's tools too; --fuzz  clang and libFuzzer; --lint  the static checkers
+#   --test  the test suite's tools too; --vm  qemu and a kernel image for the real-kernel
+#   test; --fuzz  clang and libFuzzer; --lint  the static checkers
 set -euo pipefail
 
-BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libcurl4-openssl-dev libblkid-dev libbenchmark-dev libpng-dev)
+BUILD_PKGS=(cmake g++ make ccache pkg-config qtbase5-dev qtbase5-dev-tools libcurl4-openssl-dev libblkid-dev libbenchmark-dev libpng-dev)
 RUN_PKGS=(fonts-liberation fonts-dejavu-core hdparm time pciutils)
-TEST_PKGS=(fdisk e2fsprogs util-linux qemu-system-x86 linux-image-amd64 busybox-static smartmontools cpio kmod python3-aiosmtpd openssl)
+TEST_PKGS=(fdisk e2fsprogs util-linux python3-aiosmtpd openssl)
+VM_PKGS=(qemu-system-x86 linux-image-amd64 busybox-static smartmontools cpio kmod)
 FUZZ_PKGS=(clang libclang-rt-14-dev)
 LINT_PKGS=(clang clang-tidy cppcheck)
 
@@ -13,6 +15,7 @@ want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
 for arg in "$@"; do
   case "$arg" in
     --test) want+=("${TEST_PKGS[@]}") ;;
+    --vm) want+=("${VM_PKGS[@]}") ;;
     --fuzz) want+=("${FUZZ_PKGS[@]}") ;;
     --lint) want+=("${LINT_PKGS[@]}") ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
