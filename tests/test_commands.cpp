@@ -68,7 +68,11 @@ private slots:
         QTest::newRow("16 MiB, then its end")
             << "head -c 16777216 /dev/zero | tr '\\000' x" << kCommandLimitMs
             << int(CommandOutcome::Succeeded) << 'x';
-        QTest::newRow("without end") << "exec yes" << 500 << int(CommandOutcome::Stopped) << 'y';
+        // Prints far past the cap, then never ends: the limit only has to outlast the
+        // printing, which takes milliseconds.
+        QTest::newRow("without end")
+            << "yes | head -c 16777216; exec sleep 600" << 5000 << int(CommandOutcome::Stopped)
+            << 'y';
     }
     void keepsTheStartOfTheOutput() {
         QFETCH(QString, script);
@@ -78,10 +82,7 @@ private slots:
         const CommandResult result =
             RunCommandBlocking({"/bin/sh", {"-c", script}}, limitMs);
         QCOMPARE(int(result.outcome.kind), outcome);
-        QVERIFY2(result.output.size() <= kKeptOutputBytes,
-                 qPrintable(QString::number(result.output.size())));
-        if (outcome == CommandOutcome::Succeeded) QCOMPARE(result.output.size(), kKeptOutputBytes);
-        QVERIFY(!result.output.isEmpty());
+        QCOMPARE(result.output.size(), kKeptOutputBytes);
         QCOMPARE(result.output[0], fill);
         const int other = fill == 'y' ? '\n' : fill;
         QVERIFY(std::all_of(result.output.begin(), result.output.end(),
