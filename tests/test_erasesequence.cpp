@@ -314,6 +314,7 @@ private slots:
         QCOMPARE(notice.buttons, QMessageBox::NoButton);
         QCOMPARE(notice.text, QString("The secure erase of /dev/sdc is still running.\n"
                                       "Kestrelwatch closes when it has finished."));
+        QCOMPARE(notice.textFormat, Qt::PlainText);  // it names the device path
         for (QWidget *widget : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<QMessageBox *>(widget) || !widget->isVisible());
     }

@@ -74,6 +74,7 @@ int TraceCallback(CURL *, curl_infotype type, char *data, size_t size, void *use
             Trace("* ", data, size);
             break;
         case CURLINFO_HEADER_OUT:
+            // The trace is always on, so every command passes here: QUIT starts its wait.
             if (StartsWithNoCase(data, size, "QUIT"))
                 state->quitEnd = std::min(Clock::now() + std::chrono::milliseconds(kQuitWaitMs),
                                           state->transferEnd);
