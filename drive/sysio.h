@@ -1,5 +1,5 @@
-// The drive layer's only ways out to the system: the ioctl entry point and its
-// two fixed system paths. Tests may redirect both; the program never does.
+// The program's only ways out to the system: the drive layer's ioctl entry point and
+// the fixed system paths. Tests may redirect them; the program never does.
 #pragma once
 
 namespace drive_io {
@@ -17,5 +17,11 @@ const char *MountTablePath();
 // nullptr restores the default.
 void SetDeviceListCommand(const char *command);
 void SetMountTablePath(const char *path);
+
+// The directory of the lock that copies of the program take around every save and
+// append, "/run/kestrelwatch" unless redirected (nullptr restores it); only the user
+// who made it may enter it.
+const char *LockDirectoryPath();
+void SetLockDirectoryPath(const char *path);
 
 }  // namespace drive_io
