@@ -55,6 +55,7 @@ public:
     // The file itself, told apart from every other by these two.
     dev_t device() const { return device_; }
     ino_t inode() const { return inode_; }
+    // The open file, for a copy that reads it hole by hole.
     int handle() const { return fd_; }
 
 private:

@@ -603,6 +603,25 @@ private slots:
         QCOMPARE(contents(ini), QByteArray("0\n"));
     }
 
+    // Another user who made the lock directory first, or made it open to others, cannot
+    // take the lock from the program: there is no lock to take, and saves and appends
+    // go on unlocked.
+    void aLockDirectoryNotOursLeavesTheWorkUnlocked() {
+        if (::geteuid() != 0) QSKIP("needs root to give the directory to another user");
+        const QByteArray squatted = QFile::encodeName(locks_.filePath("squatted"));
+        QCOMPARE(::mkdir(squatted.constData(), 0777), 0);
+        QCOMPARE(::chown(squatted.constData(), 65534, 65534), 0);
+        drive_io::SetLockDirectoryPath(squatted.constData());
+        const QString p = path("unlocked.csv"), ini = path("unlocked.ini");
+        const bool appended = AppendHistoryRow(p, kRow), saved = WritePlainFile(ini, "1\n");
+        drive_io::SetLockDirectoryPath(lockDirectory_.constData());
+        QVERIFY(appended);
+        QVERIFY(saved);
+        QCOMPARE(contents(p), kHeader + kRow);
+        QCOMPARE(contents(ini), QByteArray("1\n"));
+        QVERIFY(!QFile::exists(QString::fromLocal8Bit(squatted) + "/files.lock"));
+    }
+
     // A copy that holds the program's lock and never lets go (hung, or stopped in a
     // debugger): an append and a save wait for it until their deadline, sleeping, then
     // fail with nothing written and say why.
