@@ -22,6 +22,7 @@
 #include "custombutton.h"
 #include "diskinfomenu.h"
 #include "healthmenu.h"
+#include "plainfile.h"
 #include "smartmenu.h"
 #include "sysdetailsmenu.h"
 #include "toolsmenu.h"
@@ -57,37 +58,12 @@ CustomButton *ImageButton(QWidget *parent, const QString &normal, const QString 
     return button;
 }
 
-// Writes the bundled policy document to target unless something, a link included, is
-// already there; the operator's copy is never replaced. The copy is readable by all, as
-// the bundle's file is, and writable by its owner. A copy that cannot be written whole
-// is removed. False when nothing new was written.
+// Puts the bundled policy document at target, readable by all as the bundle's file is,
+// unless something else already stands there; the operator's edited copy stays, a copy
+// that a killed run cut short is made whole. False when no copy of ours is there.
 bool CopyPolicyDocument(const QString &target) {
     QFile bundled(":/1.pdf");
-    if (!bundled.open(QIODevice::ReadOnly)) return false;
-    const QByteArray content = bundled.readAll();
-
-    const QByteArray path = QFile::encodeName(target);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
-    if (fd < 0) return false;
-    bool written = ::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) == 0;
-    for (int done = 0; written && done < content.size();) {
-        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        done += int(n);
-    }
-    written = ::close(fd) == 0 && written;
-    if (!written) ::unlink(path.constData());
-    return written;
-}
-
-// The viewer runs as root: it is handed only a regular file of this program's own user,
-// looked at without following a link, never a link, a FIFO or another user's file.
-bool IsOwnRegularFile(const QString &path) {
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           st.st_uid == ::geteuid();
+    return bundled.open(QIODevice::ReadOnly) && PlaceOwnCopy(target, bundled.readAll());
 }
 
 void SetBrushAllGroups(QPalette &palette, QPalette::ColorRole role, const QBrush &brush) {
@@ -301,7 +277,7 @@ void MainWindow::SelectZoomOut() {
 void MainWindow::SelectInformation() {
     const HandOverScope handOver(this);
     const QString target = QDir::currentPath() + "/License_and_IPR_Policy.pdf";
-    CopyPolicyDocument(target);  // an existing copy stays as it is
+    CopyPolicyDocument(target);  // the operator's own copy stays as it is
     // A local-file URL: "#", "?" or "%" in the working directory stay part of the path.
     if (IsOwnRegularFile(target)) QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }

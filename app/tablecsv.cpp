@@ -31,7 +31,7 @@ bool SaveTableCSV(const QString &fileName, const QTableWidget &table, int column
         QTextStream out(&content, QIODevice::WriteOnly);
         WriteTableCSV(out, table, columns, header);
     }
-    return WritePlainFile(fileName, content);
+    return ExportPlainFile(fileName, content);
 }
 
 QString AskCSVFileName(QWidget *parent, const QString &initialPath) {

@@ -16,8 +16,8 @@ QString CSVField(const QString &text);
 // item gives an empty field.
 void WriteTableCSV(QTextStream &out, const QTableWidget &table, int columns, const QString &header);
 
-// Replaces fileName with the table's CSV as WritePlainFile does: a link or a FIFO planted
-// there is replaced, never written through or opened. False when it was not stored.
+// Stores the table's CSV at fileName as ExportPlainFile does: only over a regular file or
+// at a new name; a link, FIFO or device there is refused. False when it was not stored.
 bool SaveTableCSV(const QString &fileName, const QTableWidget &table, int columns,
                   const QString &header);
 

@@ -9,10 +9,12 @@ namespace drive_io {
 namespace {
 const char *const kDeviceListCommand = "find /dev/sd*";
 const char *const kMountTablePath = "/etc/mtab";
+const char *const kLockDirectoryPath = "/run/kestrelwatch";
 
 std::atomic<IoctlHook> gIoctlHook{nullptr};
 std::atomic<const char *> gDeviceListCommand{nullptr};
 std::atomic<const char *> gMountTablePath{nullptr};
+std::atomic<const char *> gLockDirectoryPath{nullptr};
 }  // namespace
 
 int Ioctl(int fd, unsigned long request, void *arg) {
@@ -38,5 +40,12 @@ void SetMountTablePath(const char *path) { gMountTablePath.store(path); }
 const char kSystemPath[] = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 void UseSystemPath() { ::setenv("PATH", kSystemPath, 1); }
+
+const char *LockDirectoryPath() {
+    const char *path = gLockDirectoryPath.load();
+    return path ? path : kLockDirectoryPath;
+}
+
+void SetLockDirectoryPath(const char *path) { gLockDirectoryPath.store(path); }
 
 }  // namespace drive_io

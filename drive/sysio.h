@@ -1,6 +1,6 @@
-// The program's only ways out to the system: the ioctl entry point, the drive layer's
-// two fixed system paths and the fixed search path of every command. Tests may
-// redirect the first three; the program never does.
+// The program's only ways out to the system: the drive layer's ioctl entry point, the
+// fixed system paths and the fixed search path of every command. Tests may redirect
+// the entry point and the paths; the program never does.
 #pragma once
 
 namespace drive_io {
@@ -24,5 +24,11 @@ extern const char kSystemPath[];
 // Makes kSystemPath the program's own PATH, so that every command it starts, every
 // shell and every program those start search there alone. main() calls it first.
 void UseSystemPath();
+
+// The directory of the lock that copies of the program take around every save and
+// append, "/run/kestrelwatch" unless redirected (nullptr restores it); only the user
+// who made it may enter it.
+const char *LockDirectoryPath();
+void SetLockDirectoryPath(const char *path);
 
 }  // namespace drive_io

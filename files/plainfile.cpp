@@ -4,143 +4,38 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <cerrno>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
-const char kHistoryHeader[] = "Year,Month,Day,Time,Health,Erase\n";
+#include "fileio.h"
+#include "filefailure.h"
+#include "programlock.h"
+
+using file_io::Fd;
+using file_io::FailureText;
+using file_io::StillNamed;
 
 namespace {
 
-constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr mode_t kFileMode = 0666;  // less the umask, as any new file
-constexpr mode_t kReplacedFileMode = 0644;
+constexpr mode_t kNewFileMode = 0644;
 constexpr qint64 kCopyPiece = 64 * 1024;
-
-// Another copy of the program holds a file's lock for micro- to milliseconds; another
-// user may hold it for ever, so the wait for it is bounded. The pause is short so that a
-// waiter gets its turn before a copy that has just let go takes the lock again.
-constexpr std::chrono::seconds kLockWait(3);
-constexpr std::chrono::microseconds kLockPause(100);
-// Tries at a name that another copy keeps replacing or removing meanwhile.
-constexpr int kNameAttempts = 16;
 
 // mkostemp's six characters follow the prefix.
 constexpr char kTemporaryPrefix[] = ".kestrelwatch-";
 constexpr size_t kTemporaryPrefixSize = sizeof kTemporaryPrefix - 1;
 constexpr size_t kTemporaryNameSize = kTemporaryPrefixSize + 6;
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
-bool SameFile(const struct stat &a, const struct stat &b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool Fail(const QString &why) {
+    SetFileFailure(why);
+    return false;
 }
 
-// Opens name only when it is a regular file, looked at before it is opened, so that no
-// device or FIFO is ever opened for writing; the file opened must be the one looked at.
-// -1 with errno ENOENT when nothing has the name.
-int OpenRegular(const char *name, int flags, struct stat *st) {
-    struct stat named;
-    if (::lstat(name, &named) != 0) return -1;
-    if (!S_ISREG(named.st_mode)) {
-        errno = EINVAL;
-        return -1;
-    }
-    Fd fd(::open(name, flags | kOpenFlags));
-    if (fd.get() < 0) return -1;
-    if (::fstat(fd.get(), st) != 0 || !S_ISREG(st->st_mode) || !SameFile(*st, named)) {
-        errno = EINVAL;
-        return -1;
-    }
-    return fd.release();
-}
-
-// Bytes written until the first failure.
-qint64 WriteAll(int fd, const char *data, qint64 size) {
-    qint64 written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, data + written, static_cast<size_t>(size - written));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        written += n;
-    }
-    return written;
-}
-
-qint64 ReadSome(int fd, char *data, qint64 size) {
-    for (;;) {
-        const ssize_t n = ::read(fd, data, static_cast<size_t>(size));
-        if (n >= 0 || errno != EINTR) return n;
-    }
-}
-
-bool EndsWithLineFeed(int fd, off_t size) {
-    char last = '\n';
-    return size == 0 || ::pread(fd, &last, 1, size - 1) != 1 || last == '\n';
-}
-
-// True when name still names the file open at fd.
-bool StillNamed(const char *name, int fd) {
-    struct stat named, opened;
-    return ::lstat(name, &named) == 0 && ::fstat(fd, &opened) == 0 && SameFile(named, opened);
-}
-
-// The file's exclusive lock, waited for at most kLockWait; false when it was not got.
-bool LockWithin(int fd) {
-    const auto until = std::chrono::steady_clock::now() + kLockWait;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(kLockPause);
-    }
-}
-
-// Opens name as OpenRegular does and takes its lock; with created given, a missing name
-// is made with O_EXCL and *created tells whether this call made it. Once the lock is held
-// the name must still name the file, else another copy replaced or removed it meanwhile
-// and the name is opened again. -1 on a failure.
-int OpenLocked(const char *name, int flags, bool *created = nullptr) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        struct stat st;
-        if (created) *created = false;
-        int opened = OpenRegular(name, flags, &st);
-        if (opened < 0 && errno == ENOENT && created) {
-            opened = ::open(name, flags | O_CREAT | O_EXCL | kOpenFlags, kFileMode);
-            if (opened < 0 && errno == EEXIST) continue;  // made meanwhile
-            *created = opened >= 0;
-        }
-        Fd fd(opened);
-        if (fd.get() < 0 || !LockWithin(fd.get())) return -1;
-        if (StillNamed(name, fd.get())) return fd.release();
-    }
-    return -1;
-}
+bool FailWithErrno() { return Fail(FailureText(errno)); }
 
 // Exactly size bytes from the start, and nothing after them.
 bool ReadExactly(int fd, qint64 size, QByteArray *content) {
@@ -158,18 +53,47 @@ bool ReadExactly(int fd, qint64 size, QByteArray *content) {
     return got == size;
 }
 
-QMutex &AppendLock() {
-    static QMutex lock;
-    return lock;
+// Opens our own file at name for reading; -1, with the reason set and, for a file that
+// is there but not ours, a line on standard error, otherwise.
+int OpenOwn(const QString &path, struct stat *st) {
+    if (path.isEmpty()) {
+        Fail(QStringLiteral("no file name was given"));
+        return -1;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = file_io::OpenRegular(name.constData(), O_RDONLY, st);
+    struct stat named;
+    QString why;
+    if (fd >= 0) {
+        why = NotOwnFileReason(*st);
+        if (why.isEmpty()) return fd;
+        ::close(fd);
+    } else {
+        const int error = errno;
+        if (error != EINVAL || ::lstat(name.constData(), &named) != 0) {
+            Fail(FailureText(error));
+            return -1;
+        }
+        why = NotOwnFileReason(named);
+        if (why.isEmpty()) why = QStringLiteral("the file changed while it was opened");
+    }
+    ReportPassedOver(path, why);
+    Fail(why);
+    return -1;
 }
 
-QMutex &ReplaceLock() {
-    static QMutex lock;
-    return lock;
-}
-
-// Writes the new content to fd from where it stands; false on a failure.
+// Writes the new content to fd from where it stands, leaving the position at its end;
+// false on a failure.
 using ContentWriter = std::function<bool(int fd)>;
+
+// How the new file takes the name: over whatever stands there, or only at a free name.
+enum class Taking { Replace, FreeNameOnly };
+
+// What a replacement keeps of the file it replaces.
+enum class Keeping {
+    OwnModeOnly,     // a per-drive save: our own file's read and write bits
+    OwnerAndMode,    // an export: the owner, group and read and write bits of any file
+};
 
 // A name that mkostemp makes from our prefix: six letters or digits after it.
 bool IsTemporaryName(const char *name) {
@@ -184,8 +108,10 @@ bool IsTemporaryName(const char *name) {
 
 // Removes the temporaries that killed runs left in the directory: names of our pattern
 // that are regular files of our own with no other link, whose lock no writer holds (a
-// live writer holds its temporary's; a killed one's lock went with it).
-void RemoveStaleTemporaries(const QByteArray &directory) {
+// live writer holds its temporary's; a killed one's lock went with it). No other user
+// can hold one: a temporary is 0600 until it takes its name. Where the file system has
+// no locks, only a holder of the program's lock can tell, as every live writer holds it.
+void RemoveStaleTemporaries(const QByteArray &directory, bool programLockHeld) {
     DIR *dir = ::opendir(directory.constData());
     if (!dir) return;
     const int dirFd = ::dirfd(dir);
@@ -196,12 +122,15 @@ void RemoveStaleTemporaries(const QByteArray &directory) {
         if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
             named.st_uid != ::geteuid() || named.st_nlink != 1)
             continue;
-        const Fd fd(::openat(dirFd, name, O_RDONLY | kOpenFlags));
-        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !SameFile(opened, named) ||
-            ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        const Fd fd(::openat(dirFd, name, O_RDONLY | file_io::kOpenFlags));
+        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !file_io::SameFile(opened, named))
+            continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 &&
+            !(programLockHeld && file_io::LocksUnsupported(errno)))
             continue;
         struct stat still;
-        if (::fstatat(dirFd, name, &still, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(still, named))
+        if (::fstatat(dirFd, name, &still, AT_SYMLINK_NOFOLLOW) == 0 &&
+            file_io::SameFile(still, named))
             ::unlinkat(dirFd, name, 0);
     }
     ::closedir(dir);
@@ -211,94 +140,197 @@ bool DirectoryRefused(int error) {
     return error == EACCES || error == EPERM;
 }
 
-// A new temporary beside the file, made, locked and still under its name: until its
-// lock is held a clean-up may take it for a killed run's and remove it, and then another
-// is made. -1 when none was; *refused when the directory would not take one.
-int MakeTemporary(const QByteArray &directory, QByteArray *temp, bool *refused) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+// A new temporary beside the file, 0600, made, locked and still under its name: until
+// its lock is held a clean-up may take it for a killed run's and remove it, and then
+// another is made. -1, with the reason set, when none was; *refused when the directory
+// would not take one.
+int MakeTemporary(const QByteArray &directory, const Deadline &deadline, QByteArray *temp,
+                  bool *refused) {
+    for (;;) {
         *temp = directory + '/' + kTemporaryPrefix + "XXXXXX";
         Fd fd(::mkostemp(temp->data(), O_CLOEXEC));
         if (fd.get() < 0) {
             *refused = DirectoryRefused(errno);
+            FailWithErrno();
             return -1;
         }
-        // One that a clean-up holds goes with that clean-up, or else with the next.
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && StillNamed(temp->constData(), fd.get()))
-            return fd.release();
+        const bool locked =
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 || file_io::LocksUnsupported(errno);
+        if (locked && StillNamed(temp->constData(), fd.get())) return fd.release();
+        // A clean-up took it; it goes, by that clean-up's hand or ours.
+        if (StillNamed(temp->constData(), fd.get())) ::unlink(temp->constData());
+        if (!deadline.pause()) {
+            Fail(QStringLiteral("it is locked by another copy of the program"));
+            return -1;
+        }
     }
-    return -1;
 }
 
-// A replacement keeps the read and write bits of a file of our own that it replaces; a
-// file of another user gives nothing, and no replacement is set-id, sticky or executable.
-mode_t ReplacementMode(const QByteArray &name) {
-    struct stat old;
-    return ::lstat(name.constData(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid()
-               ? (old.st_mode & 0666)
-               : kReplacedFileMode;
+// The owner and mode that the replacement of the file old (when there was one) takes.
+void TakeOverFrom(int fd, const struct stat *old, Keeping keeping) {
+    const bool ours = old && NotOwnFileReason(*old).isEmpty();
+    if (keeping == Keeping::OwnerAndMode && old && S_ISREG(old->st_mode)) {
+        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid())
+            (void)::fchown(fd, old->st_uid, old->st_gid);
+        ::fchmod(fd, old->st_mode & 0666);
+        return;
+    }
+    ::fchmod(fd, ours ? (old->st_mode & 0666) : kNewFileMode);
 }
+
+// Takes name for the temporary: a rename over it, or only where nothing stands there.
+int TakeName(const QByteArray &temp, const QByteArray &name, Taking taking) {
+    if (taking == Taking::Replace) return ::rename(temp.constData(), name.constData());
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without it: a second name, then the temporary's is dropped.
+    if (::link(temp.constData(), name.constData()) != 0) return -1;
+    ::unlink(temp.constData());
+    return 0;
+}
+
+struct Replacement {
+    QByteArray name, directory;
+    const struct stat *old;  // what stood at the name, or nullptr
+    Keeping keeping;
+    Taking taking;
+};
 
 // The replacement through a temporary file; *refused when the directory would not take
-// the temporary or its rename.
-bool ReplaceThroughTemporary(const QByteArray &name, const QByteArray &directory,
-                             const ContentWriter &write, bool *refused) {
-    RemoveStaleTemporaries(directory);
+// the temporary or its rename. No temporary stays after a failure.
+bool ReplaceThroughTemporary(const Replacement &r, const ContentWriter &write,
+                             const ProgramLock &lock, const Deadline &deadline, bool *refused) {
+    RemoveStaleTemporaries(r.directory, lock.held());
     QByteArray temp;
-    const Fd fd(MakeTemporary(directory, &temp, refused));
+    const Fd fd(MakeTemporary(r.directory, deadline, &temp, refused));
     if (fd.get() < 0) return false;
-    if (::fchmod(fd.get(), ReplacementMode(name)) == 0 && write(fd.get()) &&
-        ::fsync(fd.get()) == 0) {
-        if (::rename(temp.constData(), name.constData()) == 0) return true;
+    if (!write(fd.get()) || ::fsync(fd.get()) != 0) {
+        FailWithErrno();
+    } else if (TakeName(temp, r.name, r.taking) == 0) {
+        TakeOverFrom(fd.get(), r.old, r.keeping);
+        return true;
+    } else {
         *refused = DirectoryRefused(errno);
+        if (errno == EEXIST) Fail(QStringLiteral("another file stands at that name"));
+        else FailWithErrno();
     }
     ::unlink(temp.constData());
     return false;
 }
 
+// Opens name as OpenRegular does and takes its own lock within the deadline. Once the
+// lock is held the name must still name the file, else another copy replaced or removed
+// it meanwhile and the name is opened again. -1, with the reason set, on a failure.
+int OpenLocked(const char *name, int flags, const Deadline &deadline) {
+    for (;;) {
+        struct stat st;
+        Fd fd(file_io::OpenRegular(name, flags, &st));
+        bool locked = false;
+        if (fd.get() < 0) {
+            FailWithErrno();
+            return -1;
+        }
+        if (!LockFileWithin(fd.get(), deadline, &locked)) return -1;
+        if (!locked || StillNamed(name, fd.get())) return fd.release();
+        if (!deadline.pause()) {
+            Fail(QStringLiteral("another copy of the program keeps replacing the file"));
+            return -1;
+        }
+    }
+}
+
 // The rewrite of the regular file itself, for a directory that takes no new files, under
-// the file's lock. Only what can be put back whole is rewritten: a file with one name,
-// readable and writable, of settings size, whose content was read whole first; it is put
-// back after a failure.
-bool RewriteInPlace(const QByteArray &name, const ContentWriter &write) {
-    const Fd fd(OpenLocked(name.constData(), O_RDWR));
+// the file's lock, which readers may take too. Only what can be put back whole is
+// rewritten: a file with one name, readable and writable, of settings size, whose
+// content was read whole first; it is put back after a failure.
+bool RewriteInPlace(const QByteArray &name, const ContentWriter &write, const Deadline &deadline) {
+    const Fd fd(OpenLocked(name.constData(), O_RDWR, deadline));
     struct stat st;
     QByteArray old;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_nlink != 1 ||
-        st.st_size > kMaxSettingsFileSize || !ReadExactly(fd.get(), st.st_size, &old))
-        return false;
+    if (fd.get() < 0) return false;
+    if (::fstat(fd.get(), &st) != 0 || st.st_nlink != 1 || st.st_size > kMaxSettingsFileSize ||
+        !ReadExactly(fd.get(), st.st_size, &old))
+        return Fail(QStringLiteral("the directory takes no new files and the file cannot be "
+                                   "rewritten in place"));
     if (::lseek(fd.get(), 0, SEEK_SET) == 0 && write(fd.get())) {
         const off_t end = ::lseek(fd.get(), 0, SEEK_CUR);
         if (end >= 0 && ::ftruncate(fd.get(), end) == 0 && ::fsync(fd.get()) == 0) return true;
     }
+    FailWithErrno();
     if (::lseek(fd.get(), 0, SEEK_SET) == 0 &&
-        WriteAll(fd.get(), old.constData(), old.size()) == old.size() &&
+        file_io::WriteAll(fd.get(), old.constData(), old.size()) == old.size() &&
         ::ftruncate(fd.get(), st.st_size) == 0)
         ::fsync(fd.get());
     return false;
 }
 
-bool ReplacePlainFile(const QString &path, const ContentWriter &write) {
-    if (path.isEmpty()) return false;
+QMutex &ReplaceLock() {
+    static QMutex lock;
+    return lock;
+}
+
+// A save or export of path under the program's lock. An export refuses what is not a
+// regular file before anything is written.
+bool ReplacePlainFile(const QString &path, Keeping keeping, Taking taking,
+                      const ContentWriter &write) {
+    if (path.isEmpty()) return Fail(QStringLiteral("no file name was given"));
     const QByteArray name = QFile::encodeName(path);
-    const QByteArray directory = QFile::encodeName(QFileInfo(path).path());
     QMutexLocker locker(&ReplaceLock());
+    const Deadline deadline;
+    const ProgramLock lock(deadline);
+    if (!lock.got()) return false;
+    struct stat old;
+    const bool exists = ::lstat(name.constData(), &old) == 0;
+    if (keeping == Keeping::OwnerAndMode && exists && !S_ISREG(old.st_mode))
+        return Fail(NotOwnFileReason(old));
+    const Replacement r{name, QFile::encodeName(QFileInfo(path).path()), exists ? &old : nullptr,
+                        keeping, taking};
     bool refused = false;
-    if (ReplaceThroughTemporary(name, directory, write, &refused)) return true;
-    return refused && RewriteInPlace(name, write);
+    if (ReplaceThroughTemporary(r, write, lock, deadline, &refused)) return true;
+    return refused && taking == Taking::Replace && RewriteInPlace(name, write, deadline);
+}
+
+ContentWriter WriteContent(const QByteArray &content) {
+    return [&content](int fd) {
+        return file_io::WriteAll(fd, content.constData(), content.size()) == content.size();
+    };
+}
+
+// Copies size bytes of from to fd at the same offsets, passing over the holes, so that
+// fd gets holes where from has them; fd ends positioned at size.
+bool CopyHoleForHole(int from, off_t size, int fd, QByteArray *piece) {
+    if (::ftruncate(fd, 0) != 0 || ::ftruncate(fd, size) != 0) return false;
+    off_t at = 0;
+    while (at < size) {
+        off_t data = ::lseek(from, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // a hole to the end
+        if (data < 0) data = at;                // no holes told: all is data
+        if (data >= size) break;
+        off_t hole = ::lseek(from, data, SEEK_HOLE);
+        if (hole < 0 || hole > size) hole = size;
+        for (at = data; at < hole;) {
+            const ssize_t n = ::pread(from, piece->data(), size_t(qMin<off_t>(piece->size(), hole - at)), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) return ::lseek(fd, size, SEEK_SET) == size;  // cut short meanwhile
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::pwrite(fd, piece->constData() + done, size_t(n - done), at + done);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return false;
+                done += w;
+            }
+            at += n;
+        }
+    }
+    return ::lseek(fd, size, SEEK_SET) == size;
 }
 
 }  // namespace
 
-bool PlainFileExists(const QString &path) {
-    struct stat st;
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
-           S_ISREG(st.st_mode);
-}
-
 PlainFileReader::PlainFileReader(const QString &path) {
-    if (path.isEmpty()) return;
     struct stat st;
-    fd_ = OpenRegular(QFile::encodeName(path).constData(), O_RDONLY, &st);
+    fd_ = OpenOwn(path, &st);
     if (fd_ < 0) return;
     device_ = st.st_dev;
     inode_ = st.st_ino;
@@ -309,7 +341,7 @@ PlainFileReader::~PlainFileReader() {
 }
 
 qint64 PlainFileReader::read(char *data, qint64 size) {
-    return fd_ < 0 ? -1 : ReadSome(fd_, data, size);
+    return fd_ < 0 ? -1 : file_io::ReadSome(fd_, data, size);
 }
 
 qint64 PlainFileReader::skipHole(qint64 most) {
@@ -328,10 +360,10 @@ bool PlainFileReader::rewind() {
 
 bool ReadPlainFile(const QString &path, QByteArray *content) {
     content->clear();
-    if (path.isEmpty()) return false;
     struct stat st;
-    const Fd fd(OpenRegular(QFile::encodeName(path).constData(), O_RDONLY, &st));
-    if (fd.get() < 0 || st.st_size > kMaxSettingsFileSize) return false;
+    const Fd fd(OpenOwn(path, &st));
+    if (fd.get() < 0) return false;
+    if (st.st_size > kMaxSettingsFileSize) return Fail(QStringLiteral("the file is too large"));
     // One byte more than the limit tells a file that grew past it meanwhile.
     content->resize(int(st.st_size) + 1);
     qint64 size = 0;
@@ -340,8 +372,12 @@ bool ReadPlainFile(const QString &path, QByteArray *content) {
             if (size > kMaxSettingsFileSize) break;
             content->resize(int(qMin<qint64>(2 * size + 1, kMaxSettingsFileSize + 1)));
         }
-        const qint64 n = ReadSome(fd.get(), content->data() + size, content->size() - size);
-        if (n < 0) break;
+        const qint64 n = file_io::ReadSome(fd.get(), content->data() + size, content->size() - size);
+        if (n < 0) {
+            FailWithErrno();
+            content->clear();
+            return false;
+        }
         if (n == 0) {
             content->resize(int(size));
             return true;
@@ -349,57 +385,50 @@ bool ReadPlainFile(const QString &path, QByteArray *content) {
         size += n;
     }
     content->clear();
-    return false;
-}
-
-bool AppendHistoryRow(const QString &path, const QByteArray &row) {
-    if (path.isEmpty()) return false;
-    const QByteArray name = QFile::encodeName(path);
-    QMutexLocker locker(&AppendLock());
-    // Read and write, for its last byte; the size and that byte are read under the lock,
-    // so no other copy's row is half written then.
-    bool created = false;
-    const Fd fd(OpenLocked(name.constData(), O_RDWR | O_APPEND, &created));
-    struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
-    // An empty file was made by a run that wrote nothing into it: it still lacks its
-    // header. One just made may already hold another copy's first row.
-    const QByteArray data = st.st_size == 0                          ? kHistoryHeader + row
-                            : EndsWithLineFeed(fd.get(), st.st_size) ? row
-                                                                     : '\n' + row;
-    const qint64 written = WriteAll(fd.get(), data.constData(), data.size());
-    if (written == data.size()) return true;
-    // Cut back only what this write added; never a byte that someone else wrote.
-    struct stat now;
-    if (written > 0 && ::fstat(fd.get(), &now) == 0 && now.st_size == st.st_size + written)
-        ::ftruncate(fd.get(), st.st_size);
-    // Not even the header went into the file made here: it is taken back, if still ours.
-    if (created && st.st_size == 0 && ::fstat(fd.get(), &now) == 0 && now.st_size == 0 &&
-        StillNamed(name.constData(), fd.get()))
-        ::unlink(name.constData());
-    return false;
+    return Fail(QStringLiteral("the file is too large"));
 }
 
 bool WritePlainFile(const QString &path, const QByteArray &content) {
-    return ReplacePlainFile(path, [&content](int fd) {
-        return WriteAll(fd, content.constData(), content.size()) == content.size();
-    });
+    return ReplacePlainFile(path, Keeping::OwnModeOnly, Taking::Replace, WriteContent(content));
+}
+
+bool ExportPlainFile(const QString &path, const QByteArray &content) {
+    return ReplacePlainFile(path, Keeping::OwnerAndMode, Taking::Replace, WriteContent(content));
 }
 
 bool CopyPlainFile(const QString &from, const QString &to) {
     PlainFileReader source(from);
-    if (!source.isOpen() || to.isEmpty()) return false;
-    struct stat target;
+    if (!source.isOpen()) return false;
+    if (to.isEmpty()) return Fail(QStringLiteral("no file name was given"));
+    struct stat target, st;
     if (::stat(QFile::encodeName(to).constData(), &target) == 0 &&
         target.st_dev == source.device() && target.st_ino == source.inode())
-        return false;
+        return Fail(QStringLiteral("the copy would go onto the history itself"));
+    if (::fstat(source.handle(), &st) != 0) return FailWithErrno();
     QByteArray piece(int(kCopyPiece), Qt::Uninitialized);
-    return ReplacePlainFile(to, [&source, &piece](int fd) {
-        if (!source.rewind()) return false;  // a second attempt starts over
-        for (;;) {
-            const qint64 n = source.read(piece.data(), piece.size());
-            if (n <= 0) return n == 0;
-            if (WriteAll(fd, piece.constData(), n) != n) return false;
-        }
-    });
+    return ReplacePlainFile(to, Keeping::OwnerAndMode, Taking::Replace,
+                            [&source, &st, &piece](int fd) {
+                                return CopyHoleForHole(source.handle(), st.st_size, fd, &piece);
+                            });
+}
+
+bool PlaceOwnCopy(const QString &path, const QByteArray &content) {
+    if (path.isEmpty()) return Fail(QStringLiteral("no file name was given"));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0) {
+        if (errno != ENOENT) return FailWithErrno();
+        return ReplacePlainFile(path, Keeping::OwnModeOnly, Taking::FreeNameOnly,
+                                WriteContent(content)) ||
+               IsOwnRegularFile(path);  // made meanwhile by another copy
+    }
+    const QString why = NotOwnFileReason(st);
+    if (!why.isEmpty()) return Fail(why);
+    // Our own copy: one cut short by a kill or a full disk is the start of content.
+    const Fd fd(file_io::OpenRegular(name.constData(), O_RDONLY, &st));
+    QByteArray held;
+    if (fd.get() < 0 || st.st_size > content.size() || !ReadExactly(fd.get(), st.st_size, &held) ||
+        !content.startsWith(held) || held.size() == content.size())
+        return true;
+    return ReplacePlainFile(path, Keeping::OwnModeOnly, Taking::Replace, WriteContent(content));
 }

@@ -342,7 +342,7 @@ ChartPoints FoldHistory(const QByteArray &content, const ChartColumns &columns, 
 bool HistoryFileStateOf(const QString &path, HistoryFileState *state) {
     struct stat st;
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
+        !NotOwnFileReason(st).isEmpty())
         return false;
     *state = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
     return true;

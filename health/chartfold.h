@@ -85,8 +85,8 @@ struct HistoryFileState {
                modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
     }
 };
-// The state of the regular file at path itself, not through a link; false when there is
-// no such file.
+// The state of the file at path itself, not through a link; false when there is no such
+// file or it is not one of our own (ownfile.h).
 bool HistoryFileStateOf(const QString &path, HistoryFileState *state);
 
 // The chart's fold of a history file, kept from one repaint to the next: the file is

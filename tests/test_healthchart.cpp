@@ -393,13 +393,15 @@ private slots:
             HealthWiring::Write(path, after);
             QVERIFY(Overwrite(path, 0, QByteArray(), &was.st_mtim));
             break;
-        case Change::OtherName:
+        case Change::OtherName:  // a file with two names is not trusted: nothing is shown
             foldPath = dir.filePath("link_Health.csv");
             QCOMPARE(::link(QFile::encodeName(path).constData(),
                             QFile::encodeName(foldPath).constData()),
                      0);
             QVERIFY(Overwrite(path, 0, after, &was.st_mtim));
-            break;
+            QCOMPARE(cache.fold(foldPath, columns).PointCount, 0);
+            QCOMPARE(cache.fold(path, columns).PointCount, 0);
+            return;
         case Change::OtherPeriod:
             after = before;
             columns = ChartColumnsFor("Month");

@@ -1,5 +1,5 @@
-// The per-drive file helpers: regular files only, whole rows, whole replacements, and
-// no file too large to handle.
+// The per-drive file helpers: our own regular files only, whole rows, whole
+// replacements, exports only over regular files, and no file too large to handle.
 #include <QtTest>
 #include <csignal>
 #include <fcntl.h>
@@ -14,8 +14,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "capture.h"
 #include "childprocess.h"
+#include "filefailure.h"
 #include "plainfile.h"
+#include "sysio.h"
 
 namespace {
 
@@ -149,7 +152,10 @@ class TestPlainFile : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
+    QTemporaryDir locks_;  // the program's lock directory goes in here
+    QByteArray lockDirectory_;
     QString path(const char *name) const { return dir_.filePath(name); }
+    QString lockFile() const { return QString::fromLocal8Bit(lockDirectory_) + "/files.lock"; }
 
     static QByteArray contents(const QString &p) {
         QFile f(p);
@@ -172,6 +178,11 @@ class TestPlainFile : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        QVERIFY(locks_.isValid());
+        lockDirectory_ = QFile::encodeName(locks_.filePath("kestrelwatch"));
+        drive_io::SetLockDirectoryPath(lockDirectory_.constData());
+    }
     void init() { QVERIFY(dir_.isValid()); }
 
     void appendCreatesWithHeaderOnce() {
@@ -205,7 +216,7 @@ private slots:
         QVERIFY(!AppendHistoryRow(link, "row\n"));
         QByteArray read;
         QVERIFY(!ReadPlainFile(link, &read));
-        QVERIFY(!PlainFileExists(link));
+        QVERIFY(!IsOwnRegularFile(link));
         QCOMPARE(contents(target), QByteArray("keep"));
 
         // A FIFO with no writer: reading must neither block nor succeed.
@@ -231,7 +242,7 @@ private slots:
         QVERIFY(QFile::link(target, link));
         QVERIFY(WritePlainFile(link, "new\n"));
         QCOMPARE(contents(target), QByteArray("keep"));
-        QVERIFY(PlainFileExists(link));  // the link itself was replaced
+        QVERIFY(IsOwnRegularFile(link));  // the link itself was replaced
         QCOMPARE(contents(link), QByteArray("new\n"));
 
         // No temporary file is left behind.
@@ -364,6 +375,8 @@ private slots:
         QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
         const QStringList left = temporaries(stale);
         QCOMPARE(left.size(), 1);
+        // No other user could read it, nor open it to hold its lock.
+        QCOMPARE(QString::number(Stat(stale + "/" + left.first()).st_mode & 07777, 8), QString("600"));
 
         const QString live = stale + "/.kestrelwatch-Live00";
         put(live, "");
@@ -417,7 +430,7 @@ private slots:
         QByteArray largeContent;
         for (int i = 0; i < 3 * 1024 * 1024; ++i) largeContent += char(i * 13 % 251);
         put(large, largeContent);
-        for (const QString &f : {p, victim, source, twoNames, large})
+        for (const QString &f : {p, victim, twoNames, large})
             QCOMPARE(::chmod(QFile::encodeName(f).constData(), 0666), 0);
         QCOMPARE(::chmod(QFile::encodeName(writeOnly).constData(), 0222), 0);
         const QList<struct stat> before{Stat(twoNames), Stat(writeOnly), Stat(large)};
@@ -565,44 +578,111 @@ private slots:
         }
     }
 
-    // Another user may hold the history's lock and never let go: an append waits a
-    // bounded time, then fails with nothing written.
-    void aLockHeldForEverFailsTheAppend() {
-        const QString p = path("held.csv");
+    // Any user who can read the history can flock it, and may never let go: that delays
+    // and stops no append and no save, as copies of the program take their own lock.
+    void anotherUsersLockStopsNoAppend() {
+        const QString p = path("held.csv"), ini = path("held.ini");
         put(p, kHeader + kRow);
+        put(ini, "1\n");
+        QCOMPARE(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
         {
-            int fd = -1;
             const Copy holder([&](int) {
-                fd = ::open(QFile::encodeName(p).constData(), O_RDONLY);
-                return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+                if (!BecomeNobody()) return false;
+                const int history = ::open(QFile::encodeName(p).constData(), O_RDONLY);
+                const int settings = ::open(QFile::encodeName(ini).constData(), O_RDONLY);
+                return history >= 0 && settings >= 0 && ::flock(history, LOCK_SH) == 0 &&
+                       ::flock(settings, LOCK_SH) == 0;
             });
             holder.start(0);
             QCOMPARE(holder.answer(), '1');
-            QVERIFY(!AppendHistoryRow(p, kNextRow));
-            QCOMPARE(contents(p), kHeader + kRow);
+            QVERIFY(AppendHistoryRow(p, kNextRow));
+            QVERIFY(WritePlainFile(ini, "0\n"));
         }
-        QVERIFY(AppendHistoryRow(p, kNextRow));
+        QCOMPARE(::chmod(QFile::encodeName(dir_.path()).constData(), 0700), 0);
         QCOMPARE(contents(p), kHeader + kRow + kNextRow);
+        QCOMPARE(contents(ini), QByteArray("0\n"));
     }
 
-    // A file planted by another user, set-id and executable, at a name that a save or an
-    // export replaces: the result is the program's own file, readable at most, never
-    // executable. The program's own file keeps its read and write bits.
+    // Another user who made the lock directory first, or made it open to others, cannot
+    // take the lock from the program: there is no lock to take, and saves and appends
+    // go on unlocked.
+    void aLockDirectoryNotOursLeavesTheWorkUnlocked() {
+        if (::geteuid() != 0) QSKIP("needs root to give the directory to another user");
+        const QByteArray squatted = QFile::encodeName(locks_.filePath("squatted"));
+        QCOMPARE(::mkdir(squatted.constData(), 0777), 0);
+        QCOMPARE(::chown(squatted.constData(), 65534, 65534), 0);
+        drive_io::SetLockDirectoryPath(squatted.constData());
+        const QString p = path("unlocked.csv"), ini = path("unlocked.ini");
+        const bool appended = AppendHistoryRow(p, kRow), saved = WritePlainFile(ini, "1\n");
+        drive_io::SetLockDirectoryPath(lockDirectory_.constData());
+        QVERIFY(appended);
+        QVERIFY(saved);
+        QCOMPARE(contents(p), kHeader + kRow);
+        QCOMPARE(contents(ini), QByteArray("1\n"));
+        QVERIFY(!QFile::exists(QString::fromLocal8Bit(squatted) + "/files.lock"));
+    }
+
+    // A copy that holds the program's lock and never lets go (hung, or stopped in a
+    // debugger): an append and a save wait for it until their deadline, sleeping, then
+    // fail with nothing written and say why.
+    void aCopyHoldingTheLockForEverFailsTheWriteCheaply() {
+        const QString p = path("stuck.csv"), ini = path("stuck.ini");
+        put(p, kHeader + kRow);
+        put(ini, "1\n");
+        QVERIFY(AppendHistoryRow(path("first.csv"), kRow));  // the lock file is there now
+        const Copy holder([&](int) {
+            const int lock = ::open(QFile::encodeName(lockFile()).constData(), O_RDWR);
+            const int history = ::open(QFile::encodeName(p).constData(), O_RDONLY);
+            return lock >= 0 && history >= 0 && ::flock(lock, LOCK_EX) == 0 &&
+                   ::flock(history, LOCK_EX) == 0;
+        });
+        holder.start(0);
+        QCOMPARE(holder.answer(), '1');
+        const int status = RunInChild([&]() -> int {
+            struct rusage before, after;
+            ::getrusage(RUSAGE_SELF, &before);
+            const bool appended = AppendHistoryRow(p, kNextRow);
+            const QString appendFailure = LastFileFailure();
+            const bool saved = WritePlainFile(ini, "0\n");
+            ::getrusage(RUSAGE_SELF, &after);
+            const long cpuMs = (after.ru_utime.tv_sec - before.ru_utime.tv_sec +
+                                after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000 +
+                               (after.ru_utime.tv_usec - before.ru_utime.tv_usec +
+                                after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1000;
+            if (appended || saved) return 1;
+            if (appendFailure != "it is locked by another copy of the program" ||
+                LastFileFailure() != appendFailure)
+                return 2;
+            return cpuMs < 500 ? 0 : 3;  // a poll every 100 us would take seconds
+        });
+        QVERIFY2(ExitedWith(status, 0), qPrintable(QString::number(status)));
+        QCOMPARE(contents(p), kHeader + kRow);
+        QCOMPARE(contents(ini), QByteArray("1\n"));
+        QVERIFY(temporaries().isEmpty());
+    }
+
+    // A file set-id and executable, of another user or our own, at a name that a save or
+    // an export replaces. A save makes it the program's own file, readable at most, with
+    // the read and write bits of one of our own files; an export keeps the owner, group
+    // and read and write bits of whatever regular file it replaces. Neither is ever
+    // set-id or executable.
     void replacementsTakeNoModeFromAPlant_data() {
         QTest::addColumn<bool>("planted");
         QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("planted set-id executable") << true << 06755 << 0644;
-        QTest::newRow("planted open to all") << true << 01777 << 0644;
-        QTest::newRow("planted private") << true << 0600 << 0644;
-        QTest::newRow("own set-id executable") << false << 06755 << 0644;
-        QTest::newRow("own sticky, open to all") << false << 01777 << 0666;
-        QTest::newRow("own private") << false << 0600 << 0600;
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("exported");
+        QTest::newRow("planted set-id executable") << true << 06755 << 0644 << 0644;
+        QTest::newRow("planted open to all") << true << 01777 << 0644 << 0666;
+        QTest::newRow("planted private") << true << 0600 << 0644 << 0600;
+        QTest::newRow("own set-id executable") << false << 06755 << 0644 << 0644;
+        QTest::newRow("own sticky, open to all") << false << 01777 << 0644 << 0666;
+        QTest::newRow("own private") << false << 0600 << 0600 << 0600;
     }
     void replacementsTakeNoModeFromAPlant() {
         QFETCH(bool, planted);
         QFETCH(int, mode);
-        QFETCH(int, expected);
+        QFETCH(int, saved);
+        QFETCH(int, exported);
         if (planted && ::geteuid() != 0) QSKIP("only root can plant a file of another user");
         const QString source = path("source.csv");
         put(source, "#!/bin/sh\nid\n" + kHeader + kRow);
@@ -616,8 +696,12 @@ private slots:
             QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
             QVERIFY(copy ? CopyPlainFile(source, target) : WritePlainFile(target, "new\n"));
             const struct stat st = Stat(target);
-            QCOMPARE(st.st_uid, ::geteuid());
-            QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(expected, 8));
+            const uid_t owner = copy && planted ? 65534 : ::geteuid();
+            const gid_t group = copy && planted ? 65534 : ::getegid();
+            QCOMPARE(st.st_uid, owner);
+            QCOMPARE(st.st_gid, group);
+            QCOMPARE(QString::number(st.st_mode & 07777, 8),
+                     QString::number(copy ? exported : saved, 8));
         }
     }
 
@@ -667,10 +751,192 @@ private slots:
         QVERIFY(lastSaves.contains(contents(p)));
     }
 
+    // A per-drive file that another user could have written is not read: one of another
+    // user, one that group or others may write, a second name of some other file. It
+    // counts as absent, with a line on standard error; no row goes into it, and a save
+    // replaces it with the program's own file.
+    void onlyOurOwnFilesAreTrusted_data() {
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("hardLink");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("another user's") << 65534 << 0644 << false
+                                        << "another user's file stands at that name";
+        QTest::newRow("group may write") << 0 << 0664 << false << "others may write to the file";
+        QTest::newRow("others may write") << 0 << 0646 << false << "others may write to the file";
+        QTest::newRow("second name of a root file")
+            << 0 << 0644 << true << "the file has another name (a hard link)";
+    }
+    void onlyOurOwnFilesAreTrusted() {
+        QFETCH(int, owner);
+        QFETCH(int, mode);
+        QFETCH(bool, hardLink);
+        QFETCH(QString, why);
+        if (::geteuid() != 0) QSKIP("only root can plant a file of another user");
+        const QByteArray planted = "HostValue= 127.0.0.1\nPortValue= 2526\n";
+        const QString victim = path("root file"), ini = path("m_s_tools.ini"), csv = path("m_s_Health.csv");
+        for (const QString &p : {ini, csv}) {
+            QFile::remove(p);
+            if (hardLink) {
+                put(victim, planted);
+                QCOMPARE(::link(QFile::encodeName(victim).constData(), QFile::encodeName(p).constData()), 0);
+            } else {
+                put(p, planted);
+            }
+            QCOMPARE(::chown(QFile::encodeName(p).constData(), uid_t(owner), gid_t(owner)), 0);
+            QCOMPARE(::chmod(QFile::encodeName(p).constData(), mode_t(mode)), 0);
+            QVERIFY(!IsOwnRegularFile(p));
+        }
+        QByteArray read = "left over";
+        {
+            CapturedStream err(STDERR_FILENO);
+            QVERIFY(!ReadPlainFile(ini, &read));
+            QCOMPARE(LastFileFailure(), why);
+            QVERIFY(!PlainFileReader(csv).isOpen());
+            QCOMPARE(QString::fromLocal8Bit(err.text()),
+                     "kestrelwatch: passed over " + ini + ": " + why + "\n" +
+                     "kestrelwatch: passed over " + csv + ": " + why + "\n");
+        }
+        QVERIFY(read.isEmpty());
+        QVERIFY(!AppendHistoryRow(csv, kRow));
+        QCOMPARE(LastFileFailure(), why);
+        QCOMPARE(contents(csv), planted);
+        if (hardLink) QCOMPARE(contents(victim), planted);
+
+        QVERIFY(WritePlainFile(ini, "1\n"));
+        QVERIFY(IsOwnRegularFile(ini));
+        QVERIFY(ReadPlainFile(ini, &read));
+        QCOMPARE(read, QByteArray("1\n"));
+        if (hardLink) QCOMPARE(contents(victim), planted);
+    }
+
+    // A program not running as root trusts root's files too, as root may have made them.
+    void aUserTrustsRootsFiles() {
+        if (::geteuid() != 0) QSKIP("needs root to run a second user");
+        const QString ini = path("r_tools.ini");
+        put(ini, "1\n");
+        QCOMPARE(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+        const int status = RunInChild([&]() -> int {
+            QByteArray read;
+            return BecomeNobody() && ReadPlainFile(ini, &read) && read == "1\n" ? 0 : 1;
+        });
+        QCOMPARE(::chmod(QFile::encodeName(dir_.path()).constData(), 0700), 0);
+        QVERIFY(ExitedWith(status, 0));
+    }
+
+    // An export goes only over a regular file or to a new name: a FIFO, a device, a
+    // directory or a link there is refused, left as it was, and the reason is told.
+    void exportsGoOnlyOverRegularFiles_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("FIFO") << "fifo" << "a FIFO stands at that name";
+        QTest::newRow("device") << "device" << "a device or socket stands at that name";
+        QTest::newRow("directory") << "directory" << "a directory stands at that name";
+        QTest::newRow("link to a file") << "link" << "a link stands at that name";
+        QTest::newRow("dangling link") << "dangling" << "a link stands at that name";
+    }
+    void exportsGoOnlyOverRegularFiles() {
+        QFETCH(QString, planted);
+        QFETCH(QString, why);
+        const QString source = path("source.csv"), target = path("SMART.csv"), victim = path("victim");
+        put(source, kHeader + kRow);
+        put(victim, "keep");
+        const QByteArray name = QFile::encodeName(target);
+        ::unlink(name.constData());  // the row before's
+        ::rmdir(name.constData());
+        if (planted == "fifo") QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        if (planted == "device" && ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("no device node can be made here");
+        if (planted == "directory") QVERIFY(QDir().mkdir(target));
+        if (planted == "link") QVERIFY(QFile::link(victim, target));
+        if (planted == "dangling") QVERIFY(QFile::link(path("nothing"), target));
+        const struct stat before = Stat(target);
+        for (const bool copy : {false, true}) {
+            SetFileFailure(QString());
+            QVERIFY(copy ? !CopyPlainFile(source, target) : !ExportPlainFile(target, "x\n"));
+            QCOMPARE(LastFileFailure(), why);
+            const struct stat after = Stat(target);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_mode, before.st_mode);
+        }
+        QCOMPARE(contents(victim), QByteArray("keep"));
+        QVERIFY(!QFile::exists(path("nothing")));
+        QVERIFY(temporaries().isEmpty());
+    }
+
+    // A history that is mostly holes is exported hole for hole: the same bytes, no more
+    // of the disk than the history takes.
+    void historyExportKeepsItsHoles() {
+        const QString from = path("sparse.csv"), to = path("exported.csv");
+        constexpr qint64 kSize = qint64(1) << 30, kMiddle = qint64(1) << 29;
+        const QByteArray tail = "2024,03,06,09:00,99.8,5\n";
+        put(from, kHeader + kRow);
+        {
+            QFile f(from);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(kMiddle));
+            f.write(kNextRow);
+            QVERIFY(f.seek(kSize - tail.size()));
+            f.write(tail);
+        }
+        put(to, "an earlier export\n");
+        QVERIFY(CopyPlainFile(from, to));
+        const struct stat source = Stat(from), copy = Stat(to);
+        QCOMPARE(copy.st_size, kSize);
+        QVERIFY2(copy.st_blocks <= source.st_blocks,
+                 qPrintable(QString("%1 blocks, the history %2").arg(copy.st_blocks).arg(source.st_blocks)));
+        QFile f(to);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(kHeader.size() + kRow.size() + 4), kHeader + kRow + QByteArray(4, 0));
+        QVERIFY(f.seek(kMiddle - 1));
+        QCOMPARE(f.read(kNextRow.size() + 1), QByteArray(1, 0) + kNextRow);
+        QVERIFY(f.seek(kSize - tail.size() - 1));
+        QCOMPARE(f.readAll(), QByteArray(1, 0) + tail);
+    }
+
+    // The policy document is put in place whole or not at all: a run killed while it
+    // writes leaves no copy under the name, and a copy cut short earlier is made whole.
+    // A copy that differs otherwise is the operator's and stays.
+    void aCopyIsPlacedWhole() {
+        QByteArray document;
+        for (int i = 0; i < 20000; ++i) document += char(i * 11 % 251);
+        const QString target = path("Policy.pdf");
+        const int status = RunInChild([&] {
+            ::signal(SIGXFSZ, SIG_DFL);  // killed by the write past the limit
+            struct rlimit tiny = {8192, 8192};
+            ::setrlimit(RLIMIT_FSIZE, &tiny);
+            PlaceOwnCopy(target, document);
+            return 0;
+        });
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        QVERIFY(!QFile::exists(target));
+        bool placed = true;
+        WithFileSizeLimit(8192, [&] { placed = PlaceOwnCopy(target, document); });
+        QVERIFY(!placed);
+        QCOMPARE(LastFileFailure(), QString("the disk is full"));
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(temporaries().isEmpty());
+
+        for (const QByteArray &cut : {QByteArray(), document.left(8192)}) {
+            put(target, cut);
+            QVERIFY(PlaceOwnCopy(target, document));
+            QCOMPARE(contents(target), document);
+            QCOMPARE(QString::number(Stat(target).st_mode & 07777, 8), QString("644"));
+        }
+        put(target, "edited by the operator");
+        QVERIFY(PlaceOwnCopy(target, document));
+        QCOMPARE(contents(target), QByteArray("edited by the operator"));
+        QFile::remove(target);
+        QVERIFY(QFile::link(path("no policy"), target));
+        QVERIFY(!PlaceOwnCopy(target, document));
+        QVERIFY(!QFile::exists(path("no policy")));
+        QVERIFY(temporaries().isEmpty());
+    }
+
     void emptyPathIsNoFile() {
         QVERIFY(!AppendHistoryRow(QString(), "row\n"));
         QVERIFY(!WritePlainFile(QString(), "x"));
-        QVERIFY(!PlainFileExists(QString()));
+        QVERIFY(!IsOwnRegularFile(QString()));
     }
 
     void twoWritersNeverInterleave() {

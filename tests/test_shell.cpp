@@ -336,6 +336,35 @@ private slots:
         QDir::setCurrent(before);
     }
 
+    // A run killed while it wrote the copy, or one that met a full disk, left the start
+    // of the document: the next press puts the whole document there.
+    void informationMendsACutCopy() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        UrlCatcher viewer;
+        QDesktopServices::setUrlHandler("", &viewer, "open");
+        QDesktopServices::setUrlHandler("file", &viewer, "open");
+        QFile policy(":/1.pdf");
+        QVERIFY(policy.open(QIODevice::ReadOnly));
+        const QByteArray bundled = policy.readAll();
+        const QString target = QDir::currentPath() + "/License_and_IPR_Policy.pdf";
+        for (const QByteArray &cut : {QByteArray(), bundled.left(8192)}) {
+            QFile copy(target);
+            QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            copy.write(cut);
+            copy.close();
+            QTest::mouseClick(Button("icon_info.png"), Qt::LeftButton);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), bundled);
+        }
+        QCOMPARE(viewer.opened.size(), 2);
+        QDesktopServices::unsetUrlHandler("");
+        QDesktopServices::unsetUrlHandler("file");
+        QDir::setCurrent(before);
+    }
+
     // Someone who can write to the working directory planted something at the copy's
     // name: it stays as it is, nothing is written through it, and the viewer, which runs
     // as root, is not handed it. Only a regular file of the program's own user is shown.

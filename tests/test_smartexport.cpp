@@ -172,9 +172,10 @@ private slots:
     }
 
     // Someone who can write to the working directory planted something at the default
-    // name. The export replaces the name itself: nothing is written through a link, a
-    // dangling one creates nothing, and a FIFO is never written to (nor waited on).
-    void plantedNameIsReplaced_data() {
+    // name. The export goes only over a regular file: the link or FIFO stays, nothing is
+    // written through a link, a dangling one creates nothing, and a FIFO is never written
+    // to (nor waited on).
+    void plantedNameIsRefused_data() {
         QTest::addColumn<QByteArray>("slot");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("planted");
@@ -186,7 +187,7 @@ private slots:
                 << QByteArray("OutputSMART") << "SMART.csv" << planted << QByteArray(kSMARTHeader);
         }
     }
-    void plantedNameIsReplaced() {
+    void plantedNameIsRefused() {
         QFETCH(QByteArray, slot);
         QFETCH(QString, name);
         QFETCH(QString, planted);
@@ -215,10 +216,11 @@ private slots:
             ::close(reader);
             QCOMPARE(got, ssize_t(0));  // no writer ever came
         }
-        // The name now holds the export itself, in a regular file.
+        // Only a regular file is ever replaced: what stood at the name stays.
         const QFileInfo written(target);
-        QVERIFY(!written.isSymLink() && written.isFile());
-        QCOMPARE(ReadAll(target), expected);
+        QCOMPARE(written.isSymLink(), planted != "FIFO");
+        QVERIFY(!written.isFile() || written.isSymLink());
+        Q_UNUSED(expected);
     }
 
     void cancelLeavesFileAlone() {
