@@ -4,6 +4,7 @@
 #include "diskinfomenu.h"
 #include "drivefiles.h"
 #include "drivereads.h"
+#include "filealert.h"
 #include "healthmenu.h"
 #include "mainwindow.h"
 #include "painterwidget.h"
@@ -17,10 +18,14 @@ void MainWindow::HealthFile() {
         if (!target.isEmpty()) {
             QByteArray path = TakeCurrentPath().toLocal8Bit();
             const auto identify = GetIdentifyData(path.constData());
-            // A byte-for-byte copy, piece by piece; nothing when the drive has no history.
-            // The target, confirmed in the dialog, is replaced whole. Onto the history
-            // itself (by any name) nothing is copied: that could lose a row appended meanwhile.
-            CopyPlainFile(GetHealthFileNames(identify.get()).history, target);
+            const QString history = GetHealthFileNames(identify.get()).history;
+            // A drive without a history has nothing to export, which is no failure.
+            if (!PlainFileExists(history)) return;
+            // A byte-for-byte copy, piece by piece. The target, confirmed in the dialog, is
+            // replaced whole. Onto the history itself (by any name) nothing is copied: that
+            // could lose a row appended meanwhile.
+            if (!CopyPlainFile(history, target))
+                ReportFileFailure(QStringLiteral("export the health history to"), target);
         }
     }
 }
@@ -29,7 +34,10 @@ void MainWindow::HealthCeck(bool) {
     const HandOverScope handOver(this);
     gHealthMenu->HistoryChart->repaint();
     QByteArray path = TakeCurrentPath().toLocal8Bit();
-    gHealthMenu->HealthIni_WriteRead(true, path.data());
+    // A failed save is said, and the row is still tried.
+    if (!gHealthMenu->HealthIni_WriteRead(true, path.data()))
+        ReportFileFailure(QStringLiteral("save the health settings to"),
+                          gHealthMenu->HealthIniPath);
     gHealthMenu->CSVSave();
 }
 

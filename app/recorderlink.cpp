@@ -7,6 +7,7 @@
 
 #include "currentdevice.h"
 #include "diskinfomenu.h"
+#include "filealert.h"
 #include "healthmenu.h"
 #include "mainwindow.h"
 #include "painterwidget.h"
@@ -58,15 +59,27 @@ void MainWindow::ConnectRecorder() {
         Qt::QueuedConnection);
     connect(
         &Recorder, &HealthRecoder::BaselineRollover, this,
-        [this](const QString &devicePath) {
+        [this, failures = RepeatedFailureFilter()](const QString &devicePath) mutable {
             // A request for a drive no longer selected would name the wrong files.
             if (devicePath != SelectedDevicePath(*gDiskInfoMenu)) return;
             const HandOverScope handOver(this);
             QByteArray path = devicePath.toLocal8Bit();
             // Read back what was written, so the page and the recorder hold today's
-            // baseline and the next sample does not roll over again.
-            if (gHealthMenu->HealthIni_WriteRead(true, path.data()))
+            // baseline and the next sample does not roll over again. A save that keeps
+            // failing is asked for at every sample: it is said once.
+            if (gHealthMenu->HealthIni_WriteRead(true, path.data())) {
+                failures.Succeeded();
                 gHealthMenu->HealthIni_WriteRead(false, path.data());
+            } else if (failures.IsNews(gHealthMenu->HealthIniPath)) {
+                ReportFileFailure(QStringLiteral("save the health settings to"),
+                                  gHealthMenu->HealthIniPath);
+            }
+        },
+        Qt::QueuedConnection);
+    connect(
+        &Recorder, &HealthRecoder::AppendFailed, this,
+        [](const QString &history, const QString &reason) {
+            ShowFileFailure(QStringLiteral("add a row to the health history"), history, reason);
         },
         Qt::QueuedConnection);
     connect(

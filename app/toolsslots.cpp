@@ -1,9 +1,9 @@
 // The tools page's lock, save and temperature unit.
 #include <QPushButton>
 
+#include "filealert.h"
 #include "mainwindow.h"
 #include "toolsmenu.h"
-#include "windowspacer.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void MainWindow::ToolsSave() {
     SetToolsLocked(true);
     if (!gTools->RWIniFine(true) && !gTools->ToolsIniPath.isEmpty()) {
         SetToolsLocked(false);
-        ShowAlertBox(QStringLiteral("Save settings Fail"), QStringLiteral("Alert"));
+        ReportFileFailure(QStringLiteral("save the tools settings to"), gTools->ToolsIniPath);
     }
 }
 

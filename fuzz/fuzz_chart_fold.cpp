@@ -14,6 +14,7 @@
 #include "fuzzdrive.h"
 #include "fuzzinput.h"
 #include "fuzzpage.h"
+#include "historyfold.h"
 #include "painterwidget.h"
 
 namespace {

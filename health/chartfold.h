@@ -64,11 +64,6 @@ constexpr int kHistoryLineLimit = 64 * 1024;
 bool FoldHistoryPieces(const HistoryReader &read, const HoleSkipper &skipHole,
                        const ChartColumns &columns, ChartPoints *points,
                        int pieceSize = kHistoryPieceSize);
-// The same over a history in memory. With holeBlock above 0 its zeros are holes where
-// they fill aligned blocks of holeBlock bytes, or run to its end, as a file system
-// keeps them.
-ChartPoints FoldHistory(const QByteArray &content, const ChartColumns &columns,
-                        int pieceSize = kHistoryPieceSize, int holeBlock = 0);
 
 // What the window of a history file depends on besides its columns: the file itself, its
 // size and its modification time to the nanosecond. Rows are only ever appended, which

@@ -15,9 +15,10 @@
 #include "drivefiles.h"
 #include "drivereads.h"
 #include "driverules.h"
+#include "filealert.h"
 #include "healthrules.h"
-#include "painterwidget.h"
 #include "notservedoverlay.h"
+#include "painterwidget.h"
 #include "plainfile.h"
 #include "settingslines.h"
 
@@ -249,6 +250,7 @@ bool HealthMenu::HealthIni_WriteRead(bool write, char *path) {
     const uint64_t erase = GetWearFigures(smart.get(), FirmwareRevision(identify.get())).erase;
     const HealthFileNames names = GetHealthFileNames(identify.get());
     HealthCsvPath = names.history;
+    HealthIniPath = names.ini;
 
     if (write) {
         QByteArray ini = RecordingBox->isChecked() ? "1\n" : "0\n";
@@ -284,9 +286,10 @@ bool HealthMenu::HealthIni_WriteRead(bool write, char *path) {
 
 void HealthMenu::CSVSave() {
     // An undefined health has no figure to record.
-    if (HealthLabel->text() != QLatin1String(kUndefinedHealthText))
-        AppendHistoryRow(HealthCsvPath, HistoryRow(QDateTime::currentDateTime(),
-                                                   HealthLabel->text(), EraseCountLabel->text()));
+    if (HealthLabel->text() != QLatin1String(kUndefinedHealthText) &&
+        !AppendHistoryRow(HealthCsvPath, HistoryRow(QDateTime::currentDateTime(),
+                                                    HealthLabel->text(), EraseCountLabel->text())))
+        ReportFileFailure(QStringLiteral("add a row to the health history"), HealthCsvPath);
     HistoryChart->repaint();
 }
 

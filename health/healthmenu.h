@@ -32,11 +32,12 @@ public:
     // Shows the lifespan for an erase-count increase since the baseline; its days.
     int SetlifeDay(qint64 increase);
 
-    // Names the drive's files (HealthCsvPath) and writes the INI from RecordingBox,
+    // Names the drive's files (HealthCsvPath, HealthIniPath) and writes the INI from RecordingBox,
     // today and the drive's erase count, or reads it into RecordingBox and the baseline.
     // True when a file was written or read.
     bool HealthIni_WriteRead(bool write, char *path);
-    // Appends the row the page shows to HealthCsvPath, then repaints the chart.
+    // Appends the row the page shows to HealthCsvPath, then repaints the chart. A row
+    // that could not be written is said in an alert box.
     void CSVSave();
 
     QString PrintIdentify(unsigned char *buf, int nwords);
@@ -57,6 +58,7 @@ public:
     QDate BaselineDate;
     QString BaselineErase;
     QString HealthCsvPath;
+    QString HealthIniPath;  // the INI of the drive HealthCsvPath belongs to
 
 private:
     QRect HealthLabelBox;  // HealthLabel as sized to its sample text

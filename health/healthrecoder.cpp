@@ -5,6 +5,7 @@
 #include "alertcheck.h"
 #include "drivefiles.h"
 #include "drivereads.h"
+#include "filefailure.h"
 #include "healthrules.h"
 #include "partitions.h"
 #include "plainfile.h"
@@ -141,9 +142,13 @@ bool HealthRecoder::Sample(const RecorderSettings &s) {
         if (ownFiles) {
             const QDateTime now = QDateTime::currentDateTime();
             // An undefined health has no figure to record.
-            if (IsHealthDefined(wear.health))
-                AppendHistoryRow(s.HealthCsvPath, HistoryRow(now, HealthNumberText(wear.health),
-                                                             QString::number(wear.erase)));
+            if (IsHealthDefined(wear.health)) {
+                if (AppendHistoryRow(s.HealthCsvPath, HistoryRow(now, HealthNumberText(wear.health),
+                                                                 QString::number(wear.erase))))
+                    appendFailures_.Succeeded();
+                else if (appendFailures_.IsNews(s.HealthCsvPath))
+                    emit AppendFailed(s.HealthCsvPath, LastFileFailure());  // this thread's reason
+            }
             if (s.BaselineDate != now.date()) emit BaselineRollover(s.DevicePath);
         }
         emit RowRecorded();

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "filealert.h"
 #include "recordersettings.h"
 
 class HealthRecoder : public QThread {
@@ -45,6 +46,9 @@ signals:
     void BaselineRollover(const QString &devicePath);
     void LifespanUpdate(qint64 increase);
     void AlertRaised(const QString &text);
+    // A row was not added to the history at path, for reason (empty when unknown). Sent
+    // for the first failure after a success only, not for every sample.
+    void AppendFailed(const QString &path, const QString &reason);
     void EraseProgress(int percent);
 
 protected:
@@ -68,4 +72,6 @@ private:
     std::mutex waitLock_;
     std::condition_variable wake_;
     bool alertOpen_ = false;
+
+    RepeatedFailureFilter appendFailures_;  // the recorder thread's own
 };

@@ -268,6 +268,24 @@ private slots:
         QCOMPARE(boxes->seen().size(), 3);
     }
 
+    // A listing that read no identity for the selected entry (the identity list shorter
+    // than the combo box) gives nothing to hold the drive against: refused before any
+    // password is set.
+    void refusedForADriveMissingFromTheIdentityList() {
+        disks->DeviceIdentityList.removeLast();
+        QCOMPARE(disks->DeviceCombo->count(), 2);
+        standins->report("notfrozen");
+        boxes->answer(QMessageBox::Yes);
+        Press();
+        QVERIFY(!Display());
+        QVERIFY(!Erasing());
+        QCOMPARE(standins->lines(), QStringList{"hdparm -I " + sdc});
+        QCOMPARE(boxes->seen().size(), 2);
+        QVERIFY2(boxes->texts().at(1).contains("unknown to the drive list") &&
+                     boxes->texts().at(1).contains("nothing was erased"),
+                 qPrintable(boxes->texts().at(1)));
+    }
+
     // Under the tools page's notice the button is still reachable by keyboard focus.
     void refusedForADriveTheToolsPageDoesNotServe_data() {
         QTest::addColumn<QString>("model");  // empty: no drive answers

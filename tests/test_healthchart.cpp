@@ -14,6 +14,7 @@
 #include "childprocess.h"
 #include "fakedrive.h"
 #include "healthwiring.h"
+#include "historyfold.h"
 #include "layoutfonts.h"
 #include "localecodec.h"
 #include "painterwidget.h"
@@ -151,6 +152,21 @@ bool Overwrite(const QString &path, qint64 offset, const QByteArray &bytes,
     return ::close(fd) == 0 && ok;
 }
 
+// The chart by days over the history at path, as the health page sets it up.
+struct DayChart {
+    explicit DayChart(const QString &path) {
+        combo.addItem("Day");
+        chart.DisplayByCombo = &combo;
+        chart.HealthCsvPath = path;
+    }
+    QStringList points() {
+        chart.ReadHealthData();
+        return Slots(chart, ChartColumnsFor("Day"));
+    }
+    QComboBox combo;
+    PainterWidget chart{nullptr};
+};
+
 class PaintCounter : public QObject {
 public:
     int paints = 0;
@@ -272,8 +288,16 @@ private slots:
     }
 
     // Eight gigabytes, nearly all of it hole: the hole is passed over, not read, and the
-    // rows around it are found.
+    // rows around it are found, also where the file ends in the hole.
+    void holesAreNotRead_data() {
+        QTest::addColumn<bool>("rowAfter");
+        QTest::addColumn<QStringList>("points");
+        QTest::newRow("a row after the hole") << true << QStringList({"03/25=90", "03/26=80"});
+        QTest::newRow("the hole to the end") << false << QStringList({"03/25=90"});
+    }
     void holesAreNotRead() {
+        QFETCH(bool, rowAfter);
+        QFETCH(QStringList, points);
         QTemporaryDir dir;
         const QString path = dir.filePath("sparse_Health.csv");
         HealthWiring::Write(path, History({"2021-03-25 90"}));
@@ -281,7 +305,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.resize(qint64(8) << 30));
         QVERIFY(file.seek(file.size()));
-        file.write("\n2021,03,26,12:00,80,0\n");
+        if (rowAfter) file.write("\n2021,03,26,12:00,80,0\n");
         file.close();
         if (!HasHole(path)) QSKIP("this file system keeps no holes");
 
@@ -294,7 +318,7 @@ private slots:
         if (before < 0) QSKIP("no read accounting in /proc");
         chart.ReadHealthData();
         const qint64 read = BytesRead() - before;
-        QCOMPARE(Slots(chart, ChartColumnsFor("Day")), QStringList({"03/25=90", "03/26=80"}));
+        QCOMPARE(Slots(chart, ChartColumnsFor("Day")), points);
         QVERIFY2(read < (1 << 20), qPrintable(QString("%1 bytes read").arg(read)));
     }
 
@@ -305,25 +329,17 @@ private slots:
         const QString path = dir.filePath("kept_Health.csv");
         const QByteArray history = History(Days(1, 3));
         HealthWiring::Write(path, history);
-        QComboBox combo;
-        combo.addItem("Day");
-        PainterWidget chart(nullptr);
-        chart.DisplayByCombo = &combo;
-        chart.HealthCsvPath = path;
-        chart.ReadHealthData();
+        DayChart chart(path);
         const QStringList first{"03/01=99", "03/02=98", "03/03=97"};
-        QCOMPARE(Slots(chart, ChartColumnsFor("Day")), first);
+        QCOMPARE(chart.points(), first);
 
         const timespec modified = StatOf(path).st_mtim;
         QVERIFY(Overwrite(path, history.lastIndexOf("97"), "11", &modified));
-        chart.ReadHealthData();
-        QCOMPARE(Slots(chart, ChartColumnsFor("Day")), first);
+        QCOMPARE(chart.points(), first);
 
         const timespec later{modified.tv_sec + 1, modified.tv_nsec};
         QVERIFY(Overwrite(path, 0, QByteArray(), &later));
-        chart.ReadHealthData();
-        QCOMPARE(Slots(chart, ChartColumnsFor("Day")),
-                 QStringList({"03/01=99", "03/02=98", "03/03=11"}));
+        QCOMPARE(chart.points(), QStringList({"03/01=99", "03/02=98", "03/03=11"}));
     }
 
     // What the kept fold is keyed by: a change of any part folds again; bytes changed
@@ -409,6 +425,28 @@ private slots:
         }
         QCOMPARE(Slots(cache.fold(foldPath, columns), columns),
                  Slots(FoldHistory(refolds ? after : before, columns), columns));
+    }
+
+    // The history renamed away and a symbolic link put at its name: through the link the
+    // name gives the kept fold's inode, size and time, yet it holds no history of its own,
+    // so the chart shows nothing.
+    void linkAtTheHistorysNameShowsNothing() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kept_Health.csv");
+        HealthWiring::Write(path, History(Days(1, 3)));
+        DayChart chart(path);
+        QCOMPARE(chart.points().size(), 3);
+
+        const struct stat was = StatOf(path);
+        const QString away = dir.filePath("away.csv");
+        QVERIFY(QFile::rename(path, away));
+        QVERIFY(QFile::link(away, path));
+        struct stat through;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &through), 0);
+        QVERIFY(through.st_ino == was.st_ino && through.st_size == was.st_size &&
+                through.st_mtim.tv_sec == was.st_mtim.tv_sec &&
+                through.st_mtim.tv_nsec == was.st_mtim.tv_nsec);
+        QCOMPARE(chart.points(), QStringList());
     }
 
     // The recorder appends while the chart folds, from another process: after each burst
@@ -499,6 +537,14 @@ private slots:
             {"the file's end, within the limit", {{0, head + row4 + "96"}}, 3 * block},
             {"a line already past the limit",
              {{0, head + row4 + "96," + QByteArray(limit + 100, 'x')}, {4 * limit, "\n" + tail}},
+             0},
+            // The file's first line, 65,535 bytes, runs on in zeros to byte 73,728: the
+            // hole starts at the limit itself. As first found by hand.
+            {"a line a byte short of the limit, a hole, a row",
+             {{0, row4 + QByteArray(int(limit) - 1 - row4.size(), 'x')}, {73728, tail}},
+             0},
+            {"a line a byte short of the limit, a hole, a line feed",
+             {{0, row4 + QByteArray(int(limit) - 1 - row4.size(), 'x')}, {73728, "\n" + tail}},
              0},
             {"one after another",
              {{0, head}, {2 * limit, "\n2021,03,05,12:00,95,0\n"}, {4 * limit, "\n" + tail}},

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "boxwatcher.h"
 #include "fakedrive.h"
 #include "healthrules.h"
 #include "healthwiring.h"
@@ -253,15 +254,23 @@ private slots:
         w.health->HealthExportButton->click();
         QCOMPARE(HealthWiring::Read(target), content);
 
-        // Onto the history itself, by its name or another: refused, the very file left
-        // in place (a copy renamed over it would be a new one).
+        // Onto the history itself, by its name or another: refused and said, the very file
+        // left in place (a copy renamed over it would be a new one).
         const ino_t inode = Inode(history);
         QCOMPARE(::link(QFile::encodeName(history).constData(), "hard.csv"), 0);
         for (const QString &name : {QFileInfo(history).absoluteFilePath(), QString("hard.csv")}) {
-            AnswerSaveDialog(QDir(".").absoluteFilePath(name), &seen, w.window, true);
+            const QString chosen = QDir(".").absoluteFilePath(name);
+            BoxWatcher boxes;
+            boxes.answer(QMessageBox::Yes);  // to the dialog's question before replacing
+            AnswerSaveDialog(chosen, &seen, w.window);
             w.health->HealthExportButton->click();
             QCOMPARE(Inode(history), inode);
             QCOMPARE(HealthWiring::Read(history), content);
+            QCOMPARE(boxes.seen().size(), 2);
+            const SeenBox &said = boxes.seen().last();
+            QCOMPARE(said.title, QString("Alert"));
+            QVERIFY2(said.text.startsWith("Could not export the health history to " + chosen),
+                     qPrintable(said.text));
         }
 
         // No history: nothing copied, the target untouched.

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "alertcheck.h"
 #include "ata.h"
@@ -83,7 +85,10 @@ public:
             add("row", {});
             // The erase step of this pass then marks the end of the sample.
             if (markSampleEnd) r.EraseProgressActive = true;
+            if (onRow) onRow(count("row"));
         });
+        QObject::connect(&r, &HealthRecoder::AppendFailed,
+                         [this](const QString &path, const QString &) { add("append failed", path); });
         QObject::connect(&r, &HealthRecoder::BaselineRollover,
                          [this](const QString &path) { add("rollover", path); });
         QObject::connect(&r, &HealthRecoder::LifespanUpdate,
@@ -101,6 +106,7 @@ public:
     // Set before the recorder starts; run on the recorder's thread, inside the pass.
     std::function<void(HealthRecoder &)> onAlert;
     std::function<void(HealthRecoder &, int percent)> onErase;
+    std::function<void(int rows)> onRow;  // after the sample's append, rows sent so far
     bool markSampleEnd = false;
 
     std::vector<Entry> entries() const {
@@ -196,6 +202,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.log.count("row") == 3, kWaitMs);
         QCOMPARE(rig.log.sleeps("row"), (QList<qint64>{60, 121, 182}));
         QCOMPARE(Rows(rig.settings.HealthCsvPath).size(), 3);
+    }
+
+    // A history that refuses every append is said at its first failure, not at every
+    // sample; once a row has gone in, the next failure is said again.
+    void failedAppendsSaidOnce() {
+        Rig rig(kFastTick);
+        rig.settings.RecordingOn = true;
+        const QByteArray history = QFile::encodeName(rig.settings.HealthCsvPath);
+        QCOMPARE(::mkdir(history.constData(), 0755), 0);  // no append goes into a directory
+        rig.log.onRow = [history](int rows) {
+            if (rows == 3) ::rmdir(history.constData());  // the fourth sample appends
+            if (rows == 4) {
+                ::unlink(history.constData());
+                ::mkdir(history.constData(), 0755);
+            }
+        };
+        rig.start();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.log.count("row") >= 7, kWaitMs);
+        QCOMPARE(rig.log.sleeps("append failed"), (QList<qint64>{60, 304}));
+        QCOMPARE(rig.log.args("append failed"),
+                 QStringList({rig.settings.HealthCsvPath, rig.settings.HealthCsvPath}));
     }
 
     // Switched on at pass 10, recording starts no sample of its own and does not

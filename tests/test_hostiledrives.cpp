@@ -311,6 +311,8 @@ public:
             QVERIFY(::symlink(sandbox_.outside("tools").constData(),
                               QFile::encodeName(files.tools).constData()) == 0);
         }
+        // No row goes through the planted link: both clicks' rows are refused.
+        if (linked) refusedRows << files.history << files.history;
         const Tree before = sandbox_.scan();
         const QString tag = QString::number(i);
         const QString identifyExport = "identify-" + tag + ".csv";
@@ -379,6 +381,8 @@ public:
             QCOMPARE(row->text(), Latin1UpToZero(drives_[i].model));
         }
     }
+
+    QStringList refusedRows;  // the history of each row refused so far, in order
 
 private:
     QString context(const HostileDrive &d, const char *what) const {
@@ -563,7 +567,15 @@ private slots:
             walk.run(int(i), i + 2 >= drives.size(), i + 2 == drives.size());
         if (QTest::currentTestFailed()) return;
         walk.listingPages();
-        QCOMPARE(boxes.titledTexts(), QStringList());
+        // The only boxes: each click's row refused at a planted link, said.
+        QCOMPARE(boxes.seen().size(), walk.refusedRows.size());
+        for (int k = 0; k < walk.refusedRows.size(); ++k) {
+            const SeenBox &box = boxes.seen().at(k);
+            QCOMPARE(box.title, QString("Alert"));
+            QVERIFY2(box.text.startsWith("Could not add a row to the health history " +
+                                         walk.refusedRows[k]),
+                     qPrintable(box.text));
+        }
     }
 };
 

@@ -1,6 +1,6 @@
 // The recorder and the main window: the alert box holds the recorder still, the
-// temperature unit reaches it unsaved and stays through refreshes, and a baseline
-// rollover for a drive no longer selected is dropped.
+// temperature unit reaches it unsaved and stays through refreshes, a baseline rollover
+// for a drive no longer selected is dropped, and failed appends and rollovers are said once.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -22,6 +22,13 @@ namespace {
 
 HealthRecoder &Recorder(TestWindow &app) {
     return MainWindowTestAccess::Recorder(app.window());
+}
+
+// The drive's INI: recording on, today's baseline at its erase count of 1000.
+void RecordingOnSinceToday(const FakeDrive &drive) {
+    const QString today = QLocale::c().toString(QDate::currentDate(), "yyyy,MM,dd");
+    WriteFile(GetHealthFileNames(&drive.identify).ini,
+              "1\nToday= " + today.toLatin1() + "\nErase= 1000");
 }
 
 int LineCount(const QString &path) {
@@ -129,9 +136,7 @@ private slots:
         HealthRecoder::SetDefaultTick(std::chrono::milliseconds(1));
         FakeDriveBus bus;
         const FakeDrive &drive = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
-        const QString today = QLocale::c().toString(QDate::currentDate(), "yyyy,MM,dd");
-        WriteFile(GetHealthFileNames(&drive.identify).ini, "1\nToday= " + today.toLatin1() +
-                                                               "\nErase= 1000");
+        RecordingOnSinceToday(drive);
         WriteFile(GetToolsIniPath(&drive.identify), "1\nAboveValue= 10\n");
         const QString history = GetHealthFileNames(&drive.identify).history;
 
@@ -148,6 +153,57 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(holder.boxesSeen >= 2, 10000);
         QVERIFY(LineCount(history) >= 3);
         QCOMPARE(holder.mostOpenAtOnce, 1);
+    }
+
+    // The recorder's failed appends reach the window as one box naming the history, not
+    // one a minute.
+    void failedAppendsShownOnce() {
+        HealthRecoder::SetDefaultTick(std::chrono::milliseconds(1));
+        FakeDriveBus bus;
+        const FakeDrive &drive = AddServed(bus, "sda", "ZPK512 First", "AA01", 1000);
+        RecordingOnSinceToday(drive);
+        const QString history = GetHealthFileNames(&drive.identify).history;
+        QVERIFY(QDir().mkdir(history));  // no append goes into a directory
+
+        BoxWatcher boxes;
+        TestWindow app;
+        // Three samples after the first: their failures stay unsaid.
+        QTRY_VERIFY_WITH_TIMEOUT(Recorder(app).SleepsDone() > 60 + 3 * 61, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen().size(), 1, 10000);
+        const SeenBox &box = boxes.seen().first();
+        QVERIFY2(box.text.startsWith("Could not add a row to the health history " + history),
+                 qPrintable(box.text));
+        QCOMPARE(box.title, QString("Alert"));
+        QVERIFY(box.modal && !box.hasParent && box.widened);
+        QCOMPARE(box.format, Qt::PlainText);
+    }
+
+    // A rollover whose INI cannot be saved is asked for again at every sample: it is said
+    // once, and again only after a save has gone through.
+    void failedRolloverSaidOnce() {
+        TwoDrives drives;
+        const FakeDrive &first = drives.first;
+        const QString ini = GetHealthFileNames(&first.identify).ini;
+        TestWindow app;
+        BoxWatcher boxes;
+        QVERIFY(QFile::remove(ini) && QDir().mkdir(ini));  // no INI can be put there
+        const auto rollover = [&] {
+            emit Recorder(app).BaselineRollover(first.path());
+            QCoreApplication::sendPostedEvents();
+        };
+        rollover();
+        rollover();
+        QCOMPARE(boxes.seen().size(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Could not save the health settings to " + ini),
+                 qPrintable(boxes.texts().first()));
+
+        QVERIFY(QDir().rmdir(ini));
+        rollover();
+        QCOMPARE(gHealthMenu->BaselineDate, QDate::currentDate());
+        QVERIFY(QFile::remove(ini) && QDir().mkdir(ini));
+        rollover();
+        rollover();
+        QCOMPARE(boxes.seen().size(), 2);
     }
 
     // The unit is chosen on the page and reaches the recorder unsaved; neither a

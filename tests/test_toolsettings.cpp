@@ -215,7 +215,11 @@ private slots:
         {
             BoxWatcher boxes;
             page.slot("ToolsSave");
-            QCOMPARE(boxes.titledTexts(), QStringList{"Alert | Save settings Fail"});
+            QCOMPARE(boxes.seen().size(), 1);
+            QCOMPARE(boxes.seen().first().title, QString("Alert"));
+            QVERIFY2(boxes.texts().first().startsWith(
+                         "Could not save the tools settings to ./gone/e_tools.ini"),
+                     qPrintable(boxes.texts().first()));
         }
         QVERIFY(!m.EditButton->isEnabled());
         QVERIFY(m.SaveButton->isEnabled() && m.AboveEdit->isEnabled());

@@ -1,0 +1,32 @@
+#include "filealert.h"
+
+#include <QMessageBox>
+
+#include "filefailure.h"
+#include "windowspacer.h"
+
+QString FileFailureText(const QString &what, const QString &fileName, const QString &reason) {
+    QString text = QStringLiteral("Could not %1 %2").arg(what, fileName);
+    if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
+    if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    return text;
+}
+
+void ShowFileFailure(const QString &what, const QString &fileName, const QString &reason) {
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("Alert"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(FileFailureText(what, fileName, reason));
+    AddWindowSpacer(box);
+    box.exec();
+}
+
+void ReportFileFailure(const QString &what, const QString &fileName) {
+    ShowFileFailure(what, fileName, LastFileFailure());
+}
+
+bool RepeatedFailureFilter::IsNews(const QString &fileName) {
+    if (fileName == reported_) return false;
+    reported_ = fileName;
+    return true;
+}
