@@ -7,6 +7,7 @@
 #include "filealert.h"
 #include "healthmenu.h"
 #include "mainwindow.h"
+#include "ownfile.h"
 #include "painterwidget.h"
 #include "plainfile.h"
 #include "tablecsv.h"
@@ -20,7 +21,7 @@ void MainWindow::HealthFile() {
             const auto identify = GetIdentifyData(path.constData());
             const QString history = GetHealthFileNames(identify.get()).history;
             // A drive without a history has nothing to export, which is no failure.
-            if (!PlainFileExists(history)) return;
+            if (!IsOwnRegularFile(history)) return;
             // A byte-for-byte copy, piece by piece. The target, confirmed in the dialog, is
             // replaced whole. Onto the history itself (by any name) nothing is copied: that
             // could lose a row appended meanwhile.

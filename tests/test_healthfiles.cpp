@@ -254,11 +254,11 @@ private slots:
         w.health->HealthExportButton->click();
         QCOMPARE(HealthWiring::Read(target), content);
 
-        // Onto the history itself, by its name or another: refused and said, the very file
-        // left in place (a copy renamed over it would be a new one).
+        // Onto the history itself, by its name or through a link: refused and said, the
+        // very file left in place (a copy renamed over it would be a new one).
         const ino_t inode = Inode(history);
-        QCOMPARE(::link(QFile::encodeName(history).constData(), "hard.csv"), 0);
-        for (const QString &name : {QFileInfo(history).absoluteFilePath(), QString("hard.csv")}) {
+        QVERIFY(QFile::link(QFileInfo(history).absoluteFilePath(), "other.csv"));
+        for (const QString &name : {QFileInfo(history).absoluteFilePath(), QString("other.csv")}) {
             const QString chosen = QDir(".").absoluteFilePath(name);
             BoxWatcher boxes;
             boxes.answer(QMessageBox::Yes);  // to the dialog's question before replacing
@@ -272,6 +272,20 @@ private slots:
             QVERIFY2(said.text.startsWith("Could not export the health history to " + chosen),
                      qPrintable(said.text));
         }
+
+        // A history with a second name is not trusted: it counts as absent, so nothing
+        // is copied and nothing said, and the file stays as it is.
+        QCOMPARE(::link(QFile::encodeName(history).constData(), "hard.csv"), 0);
+        {
+            BoxWatcher boxes;
+            boxes.answer(QMessageBox::Yes);
+            AnswerSaveDialog(QDir(".").absoluteFilePath("hard.csv"), &seen, w.window);
+            w.health->HealthExportButton->click();
+            QCOMPARE(Inode(history), inode);
+            QCOMPARE(HealthWiring::Read(history), content);
+            QCOMPARE(boxes.seen().size(), 1);  // the dialog's question alone
+        }
+        QVERIFY(QFile::remove("hard.csv"));
 
         // No history: nothing copied, the target untouched.
         QVERIFY(QFile::remove(history));

@@ -175,7 +175,7 @@ private slots:
                  qPrintable(box.text));
         QCOMPARE(box.title, QString("Alert"));
         QVERIFY(box.modal && !box.hasParent && box.widened);
-        QCOMPARE(box.format, Qt::PlainText);
+        QCOMPARE(box.textFormat, Qt::PlainText);
     }
 
     // A rollover whose INI cannot be saved is asked for again at every sample: it is said

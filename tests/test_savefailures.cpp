@@ -113,7 +113,7 @@ private slots:
             QVERIFY2(box.text.startsWith(start), qPrintable(box.text));
             QCOMPARE(box.title, QString("Alert"));
             QVERIFY(box.modal && !box.hasParent && box.widened);
-            QCOMPARE(box.format, Qt::PlainText);
+            QCOMPARE(box.textFormat, Qt::PlainText);
         }
         // Nothing was stored, and what was there is as it was.
         QVERIFY(!QFileInfo::exists(chosen));

@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "boxwatcher.h"
 #include "mainwindow.h"
 #include "testwindow.h"
 #include "savedialog.h"
@@ -206,8 +207,18 @@ private slots:
 
         DialogSeen seen;
         // The dialog asks before replacing a name that leads somewhere.
-        runSlot(slot.constData(), target, &seen, planted != "dangling link");
+        const bool asks = planted != "dangling link";
+        BoxWatcher boxes;
+        if (asks) boxes.answer(QMessageBox::Yes);  // to the dialog's question
+        boxes.answer(QMessageBox::Ok);
+        runSlot(slot.constData(), target, &seen);
         QVERIFY(seen.shown);
+        // The refusal is said, naming the file.
+        QCOMPARE(boxes.seen().size(), asks ? 2 : 1);
+        const SeenBox &said = boxes.seen().last();
+        QCOMPARE(said.title, QStringLiteral("Alert"));
+        QCOMPARE(said.textFormat, Qt::PlainText);
+        QVERIFY2(said.text.contains(target), qPrintable(said.text));
         if (planted == "link to a file") QCOMPARE(ReadAll(victim), QByteArray("not yours\n"));
         if (planted == "dangling link") QVERIFY(!QFileInfo::exists(victim));
         if (reader >= 0) {

@@ -1,7 +1,5 @@
 #include "filealert.h"
 
-#include <QMessageBox>
-
 #include "filefailure.h"
 #include "windowspacer.h"
 
@@ -13,12 +11,7 @@ QString FileFailureText(const QString &what, const QString &fileName, const QStr
 }
 
 void ShowFileFailure(const QString &what, const QString &fileName, const QString &reason) {
-    QMessageBox box;
-    box.setWindowTitle(QStringLiteral("Alert"));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(FileFailureText(what, fileName, reason));
-    AddWindowSpacer(box);
-    box.exec();
+    ShowAlertBox(FileFailureText(what, fileName, reason), QStringLiteral("Alert"));
 }
 
 void ReportFileFailure(const QString &what, const QString &fileName) {

@@ -23,7 +23,6 @@ struct SeenBox {
     bool modal = false;
     bool hasParent = false;
     bool widened = false;  // holds the alert boxes' 200 x 80 spacer
-    Qt::TextFormat format = Qt::AutoText;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
@@ -78,7 +77,6 @@ private:
             seen.modal = box->isModal();
             seen.hasParent = box->parentWidget() != nullptr;
             seen.widened = Widened(box);
-            seen.format = box->textFormat();
             seen.buttons = box->standardButtons();
             if (box->defaultButton())
                 seen.defaultButton = box->standardButton(box->defaultButton());
