@@ -1,12 +1,10 @@
 #include <QApplication>
 
 #include "layoutfonts.h"
-#include "mainwindow.h"
+#include "quitsignals.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     UseLayoutFonts();
-    MainWindow window;
-    window.show();
-    return app.exec();
+    return RunMainWindow();
 }

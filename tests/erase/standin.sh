@@ -5,12 +5,14 @@
 # erase never sends fails loudly. Its tools are named by path: PATH holds only the
 # stand-ins.
 #
-#   KW_ERASE_LOG      each call appends two lines, fields separated by 0x1F:
+#   KW_ERASE_LOG      each call appends these lines, fields separated by 0x1F:
 #                       start <pid> <ms since epoch> <program> <arguments...>
 #                       end <pid> <ms since epoch> <exit status>
 #   KW_ERASE_REPLIES  folder of replies for the hdparm steps check (-I), setpass,
 #                     erase and disable:
-#                       STEP.out     printed on standard output
+#                       STEP.out     printed on standard output, then logged:
+#                                      out <pid> <ms since epoch>
+#                       STEP.gate    then waits until the test makes STEP.open
 #                       STEP.delay   seconds to run before ending
 #                       STEP.hang    then runs on until killed
 #                       STEP.status  exit status (default 0)
@@ -54,7 +56,10 @@ if [ -z "$step" ]; then
 fi
 
 reply=$KW_ERASE_REPLIES/$step
-[ -f "$reply.out" ] && /bin/cat "$reply.out"
+[ -f "$reply.out" ] && /bin/cat "$reply.out" && log out
+if [ -f "$reply.gate" ]; then
+    while [ ! -e "$reply.open" ]; do /bin/sleep 0.05; done
+fi
 [ -f "$reply.delay" ] && /bin/sleep "$(/bin/cat "$reply.delay")"
 [ -f "$reply.hang" ] && exec /bin/sleep 600
 status=0
