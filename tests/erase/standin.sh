@@ -13,6 +13,7 @@
 #                       STEP.out     printed on standard output, then logged:
 #                                      out <pid> <ms since epoch>
 #                       STEP.gate    then waits until the test makes STEP.open
+#                                    (or removes the folder)
 #                       STEP.delay   seconds to run before ending
 #                       STEP.hang    then runs on until killed
 #                       STEP.status  exit status (default 0)
@@ -58,7 +59,8 @@ fi
 reply=$KW_ERASE_REPLIES/$step
 [ -f "$reply.out" ] && /bin/cat "$reply.out" && log out
 if [ -f "$reply.gate" ]; then
-    while [ ! -e "$reply.open" ]; do /bin/sleep 0.05; done
+    # A bench gone without opening it ends the wait too.
+    while [ ! -e "$reply.open" ] && [ -d "$KW_ERASE_REPLIES" ]; do /bin/sleep 0.05; done
 fi
 [ -f "$reply.delay" ] && /bin/sleep "$(/bin/cat "$reply.delay")"
 [ -f "$reply.hang" ] && exec /bin/sleep 600
