@@ -91,11 +91,11 @@ QStringList Steps(const QList<StandinCall> &calls) {
 }
 
 // Ended on its own, with the signal's exit code.
-#define QVERIFY_CLOSED_BY(child, signo)                        \
-    do {                                                       \
+#define QVERIFY_CLOSED_BY(child, signo)                                    \
+    do {                                                                   \
         QVERIFY2((child).ended(), qPrintable((child).lines().join("\n"))); \
-        QCOMPARE((child).exitStatus(), QProcess::NormalExit);  \
-        QCOMPARE((child).exitCode(), 128 + (signo));           \
+        QCOMPARE((child).exitStatus(), QProcess::NormalExit);              \
+        QCOMPARE((child).exitCode(), 128 + (signo));                       \
     } while (0)
 
 }  // namespace
@@ -181,15 +181,19 @@ private slots:
         QTest::addColumn<bool>("lastEnded");        // and the last of them ended
         QTest::addColumn<QStringList>("ran");
         const QStringList toErase{"set", "time", "erase"};
-        QTest::newRow("set password") << "set" << "" << 0 << QStringList() << QStringList{"set"}
-                                      << false << QStringList{"set", "disable"};
-        QTest::newRow("pause") << "" << "" << 0 << QStringList{"--pause-ms", "600000"}
+        QTest::newRow("set password") << "set"
+                                      << "" << 0 << QStringList() << QStringList{"set"} << false
+                                      << QStringList{"set", "disable"};
+        QTest::newRow("pause") << ""
+                               << "" << 0 << QStringList{"--pause-ms", "600000"}
                                << QStringList{"set"} << true << QStringList{"set", "disable"};
-        QTest::newRow("erase") << "" << "erase" << 0 << QStringList() << toErase << false
-                               << toErase;
-        QTest::newRow("failing erase") << "" << "erase" << 5 << QStringList() << toErase << false
+        QTest::newRow("erase") << ""
+                               << "erase" << 0 << QStringList() << toErase << false << toErase;
+        QTest::newRow("failing erase") << ""
+                                       << "erase" << 5 << QStringList() << toErase << false
                                        << toErase + QStringList{"disable"};
-        QTest::newRow("unlock") << "" << "disable" << 5 << QStringList()
+        QTest::newRow("unlock") << ""
+                                << "disable" << 5 << QStringList()
                                 << toErase + QStringList{"disable"} << false
                                 << toErase + QStringList{"disable"};
     }

@@ -76,7 +76,7 @@ void ReadCommands(QSocketNotifier &input) {
     for (int end; (end = pending.indexOf('\n')) >= 0;) {
         const QByteArray command = pending.left(end).trimmed();
         pending.remove(0, end + 1);
-        const char *slot = command == "erase" ? "ToolsEraseStart"
+        const char *slot = command == "erase"  ? "ToolsEraseStart"
                            : command == "exit" ? "BTNExit"
                                                : nullptr;
         if (slot && Window()) QMetaObject::invokeMethod(Window(), slot, Qt::QueuedConnection);
@@ -103,7 +103,8 @@ int main(int argc, char *argv[]) {
     Reporter reporter(args.contains("--answer"));
     app.installEventFilter(&reporter);
     QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&commands, &QSocketNotifier::activated, [&commands] { ReadCommands(commands); });
+    QObject::connect(&commands, &QSocketNotifier::activated,
+                     [&commands] { ReadCommands(commands); });
 
     return RunMainWindow();
 }
