@@ -237,6 +237,10 @@ MainWindow::~MainWindow() {
 // into a window going away), then the recorder, whose queued results would otherwise
 // reach a half-destroyed window.
 void MainWindow::Shutdown() {
+    // Once: a close that comes while the erase is waited for (a signal then) finds the
+    // shutdown under way and leaves it to finish.
+    if (ShutdownBegun) return;
+    ShutdownBegun = true;
     Erase.Shutdown();
     Recorder.RequestStop();
     Recorder.wait();

@@ -115,6 +115,7 @@ private:
     void LoadDriveFiles();
     // Ends the erase sequence, then the recorder; before the window goes.
     void Shutdown();
+    bool ShutdownBegun = false;
     RecorderSettings CurrentRecorderSettings() const;
 };
 

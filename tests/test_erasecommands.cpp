@@ -9,6 +9,21 @@
 Q_DECLARE_METATYPE(CommandOutcome::Kind)
 Q_DECLARE_METATYPE(ExternalCommand)
 
+namespace {
+
+// The limit of a command that must end on its own: only a bound against a hung test. A
+// starved machine takes seconds to start the stand-in, past the bench's short limit.
+constexpr int kEndsOnItsOwnMs = 120000;
+
+// The stand-ins' limit for the frozen check.
+void SetCommandLimit(int limitMs) {
+    EraseTimings timings = CurrentEraseTimings();
+    timings.commandLimitMs = limitMs;
+    SetEraseTimings(timings);
+}
+
+}  // namespace
+
 class EraseCommandsTest : public QObject {
     Q_OBJECT
 
@@ -107,6 +122,7 @@ private slots:
 
     void frozenCheckRunsHdparmOnTheDrive() {
         EraseStandins standins;
+        SetCommandLimit(kEndsOnItsOwnMs);
         standins.report("notfrozen");
         QCOMPARE(RunFrozenCheck("/dev/sdc"),
                  QString::fromLocal8Bit(EraseStandins::Fixture("notfrozen")));
@@ -119,14 +135,24 @@ private slots:
         QVERIFY(standins.calls().isEmpty());
     }
 
+    // What it wrote before it was stopped still counts, as the program reads it then. A
+    // starved machine may stop it before it wrote anything: then a longer limit, until
+    // the stand-in's log shows the output came first.
     void frozenCheckStopsAtItsLimit() {
-        EraseStandins standins;
-        standins.output("check", "\tnot\tfrozen\n");
-        standins.hang("check");
-        // What it wrote before it was stopped still counts, as the program reads it then.
-        QVERIFY(ReportsNotFrozen(RunFrozenCheck("/dev/sdb")));
-        QCOMPARE(standins.calls().size(), 1);
-        QCOMPARE(standins.calls().first().endMs, -1);  // killed, not ended
+        for (int limitMs = EraseStandins::kLimitMs;; limitMs *= 2) {
+            QVERIFY2(limitMs <= kEndsOnItsOwnMs, "the stand-in never wrote its output");
+            EraseStandins standins;
+            SetCommandLimit(limitMs);
+            standins.output("check", "\tnot\tfrozen\n");
+            standins.hang("check");
+            const bool notFrozen = ReportsNotFrozen(RunFrozenCheck("/dev/sdb"));
+            const QList<StandinCall> calls = standins.calls();
+            QVERIFY(calls.size() <= 1);
+            for (const StandinCall &call : calls) QCOMPARE(call.endMs, -1);  // killed, not ended
+            if (calls.isEmpty() || calls.first().printedMs < 0) continue;
+            QVERIFY(notFrozen);
+            return;
+        }
     }
 
     void blockingOutcomes_data() {
@@ -153,8 +179,9 @@ private slots:
             standins.hang("disable");
         else
             standins.status("disable", status);
-        const CommandResult result =
-            RunCommandBlocking(SecurityDisableCommand("AbCd", "/dev/sdb"), EraseStandins::kLimitMs);
+        const CommandResult result = RunCommandBlocking(
+            SecurityDisableCommand("AbCd", "/dev/sdb"),
+            status < 0 ? EraseStandins::kLimitMs : kEndsOnItsOwnMs);
         QCOMPARE(result.outcome.kind, kind);
         QCOMPARE(result.outcome.failed(), kind != CommandOutcome::Succeeded);
         QCOMPARE(DescribeOutcome("hdparm", result.outcome), described);

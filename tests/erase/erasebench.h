@@ -24,6 +24,7 @@ struct StandinCall {
     QStringList arguments;
     qint64 startMs = -1;
     qint64 endMs = -1;  // -1: it did not end on its own (killed, or still running)
+    qint64 printedMs = -1;  // when its reply's output was written; -1: not (yet)
     int status = -1;
 
     QString line() const { return (QStringList(program) + arguments).join(' '); }
@@ -70,6 +71,9 @@ public:
     void flood(const QString &step, qint64 bytes) {
         write(step + ".flood", QByteArray::number(bytes));
     }
+    // The step waits after its output until open(step).
+    void gate(const QString &step) { write(step + ".gate", ""); }
+    void open(const QString &step) { write(step + ".open", ""); }
 
     QList<StandinCall> calls() const {
         QList<StandinCall> calls;
@@ -79,8 +83,8 @@ public:
         if (!log.open(QIODevice::ReadOnly)) return calls;
         for (const QByteArray &raw : log.readAll().split('\n')) {
             const QStringList fields = QString::fromLocal8Bit(raw).split(QChar(0x1F));
-            if (fields.size() < 4) continue;
-            if (fields[0] == "start") {
+            if (fields.size() < 3) continue;
+            if (fields[0] == "start" && fields.size() >= 4) {
                 StandinCall call;
                 call.startMs = fields[2].toLongLong();
                 call.program = fields[3];
@@ -90,7 +94,9 @@ public:
                                                                    : field);
                 byPid[fields[1]] = calls.size();
                 calls << call;
-            } else if (fields[0] == "end" && byPid.contains(fields[1])) {
+            } else if (fields[0] == "out" && byPid.contains(fields[1])) {
+                calls[byPid[fields[1]]].printedMs = fields[2].toLongLong();
+            } else if (fields[0] == "end" && fields.size() >= 4 && byPid.contains(fields[1])) {
                 StandinCall &call = calls[byPid[fields[1]]];
                 call.endMs = fields[2].toLongLong();
                 call.status = fields[3].toInt();

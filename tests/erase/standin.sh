@@ -5,13 +5,16 @@
 # erase never sends fails loudly. Its tools are named by path: PATH holds only the
 # stand-ins.
 #
-#   KW_ERASE_LOG      each call appends two lines, fields separated by 0x1F:
+#   KW_ERASE_LOG      each call appends these lines, fields separated by 0x1F:
 #                       start <pid> <ms since epoch> <program> <arguments...>
 #                       end <pid> <ms since epoch> <exit status>
 #   KW_ERASE_REPLIES  folder of replies for the hdparm steps check (-I), setpass,
 #                     erase and disable:
-#                       STEP.out     printed on standard output
+#                       STEP.out     printed on standard output, then logged:
+#                                      out <pid> <ms since epoch>
 #                       STEP.flood   then that many zero bytes
+#                       STEP.gate    then waits until the test makes STEP.open
+#                                    (or removes the folder)
 #                       STEP.delay   seconds to run before ending
 #                       STEP.hang    then runs on until killed
 #                       STEP.status  exit status (default 0)
@@ -55,8 +58,12 @@ if [ -z "$step" ]; then
 fi
 
 reply=$KW_ERASE_REPLIES/$step
-[ -f "$reply.out" ] && /bin/cat "$reply.out"
+[ -f "$reply.out" ] && /bin/cat "$reply.out" && log out
 [ -f "$reply.flood" ] && /usr/bin/head -c "$(/bin/cat "$reply.flood")" /dev/zero
+if [ -f "$reply.gate" ]; then
+    # A bench gone without opening it ends the wait too.
+    while [ ! -e "$reply.open" ] && [ -d "$KW_ERASE_REPLIES" ]; do /bin/sleep 0.05; done
+fi
 [ -f "$reply.delay" ] && /bin/sleep "$(/bin/cat "$reply.delay")"
 [ -f "$reply.hang" ] && exec /bin/sleep 600
 status=0
