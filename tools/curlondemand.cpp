@@ -65,22 +65,29 @@ void curl_easy_cleanup(CURL *handle) {
     if (Library().loaded) Library().easyCleanup(handle);
 }
 
+// libcurl's own signatures end their named parameters with an enum, which va_start takes
+// as the int it is promoted to: its underlying type is int.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // libcurl takes one value after the option, of the type its number range names.
 CURLcode curl_easy_setopt(CURL *handle, CURLoption option, ...) {
     if (!Library().loaded) return CURLE_FAILED_INIT;
     va_list args;
     va_start(args, option);
     CURLcode result;
+    // curl_off_t is long on some targets only, so the long and offset branches stay apart.
+    // NOLINTNEXTLINE(bugprone-branch-clone)
     if (option < CURLOPTTYPE_OBJECTPOINT) {
         result = Library().easySetopt(handle, option, va_arg(args, long));
-    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
-        result = Library().easySetopt(handle, option, va_arg(args, void *));
-    } else if (option < CURLOPTTYPE_OFF_T) {
+    } else if (option >= CURLOPTTYPE_FUNCTIONPOINT && option < CURLOPTTYPE_OFF_T) {
         using Function = void (*)();
         result = Library().easySetopt(handle, option, va_arg(args, Function));
-    } else if (option < CURLOPTTYPE_BLOB) {
+    } else if (option >= CURLOPTTYPE_OFF_T && option < CURLOPTTYPE_BLOB) {
         result = Library().easySetopt(handle, option, va_arg(args, curl_off_t));
-    } else {
+    } else {  // object pointers and blobs
         result = Library().easySetopt(handle, option, va_arg(args, void *));
     }
     va_end(args);
@@ -96,6 +103,10 @@ CURLcode curl_easy_getinfo(CURL *handle, CURLINFO info, ...) {
     va_end(args);
     return Library().easyGetinfo(handle, info, out);
 }
+
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 CURLcode curl_easy_perform(CURL *handle) {
     return Library().loaded ? Library().easyPerform(handle) : CURLE_FAILED_INIT;
