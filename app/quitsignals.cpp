@@ -93,7 +93,7 @@ void QuitSignals::OnSignal() {
     handled_ = true;
     notifier_->setEnabled(false);
     // Queued: the close's own message boxes and waits run outside the notifier's call.
-    QMetaObject::invokeMethod(this, &QuitSignals::Quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "Quit", Qt::QueuedConnection);
 }
 
 // Runs inside whatever event loop is running: the main one, or a message box's. The

@@ -10,6 +10,8 @@
 class QSocketNotifier;
 
 class QuitSignals : public QObject {
+    Q_OBJECT
+
 public:
     // Catches the three signals, but leaves one that the program was started with
     // ignored (nohup) ignored.
@@ -27,9 +29,11 @@ public:
     // 128 + the first signal's number, as shells report it.
     int ExitCode() const;
 
+private slots:
+    void Quit();
+
 private:
     void OnSignal();
-    void Quit();
 
     QSocketNotifier *notifier_ = nullptr;
     QPointer<QWidget> window_;

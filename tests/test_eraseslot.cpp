@@ -179,15 +179,17 @@ private slots:
 
     // The display is over, the erase is not: the button still does nothing.
     void refusedWhileTheEraseRuns() {
-        standins->delay("erase", 1500);
+        standins->gate("erase");  // held until the press below is done
         StartErase();
-        QTRY_COMPARE(standins->calls().size(), 4);  // check, set password, time, hdparm
+        // check, set password, time, hdparm
+        QTRY_COMPARE_WITH_TIMEOUT(standins->calls().size(), 4, 60000);
         Display() = false;
         Press();
         QCOMPARE(standins->calls().size(), 4);
         QCOMPARE(boxes->seen().size(), 1);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!Erasing(), 10000);
+        standins->open("erase");
+        QTRY_VERIFY_WITH_TIMEOUT(!Erasing(), 60000);
         boxes->answer(QMessageBox::No);
         Press();
         QCOMPARE(standins->calls().size(), 5);  // a new frozen check

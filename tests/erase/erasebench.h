@@ -32,8 +32,9 @@ struct StandinCall {
 
 class EraseStandins {
 public:
-    // Short enough for quick tests, long enough for a loaded CI machine to start a script.
-    static constexpr int kLimitMs = 1500;
+    // Short enough for quick tests, and long enough for a starved machine to start a
+    // stand-in and let it end on its own: a busy CI machine took over 1.5 s.
+    static constexpr int kLimitMs = 5000;
     static constexpr int kPauseMs = 200;
 
     explicit EraseStandins(const QStringList &programs = {"hdparm", "time"})
