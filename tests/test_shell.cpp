@@ -35,6 +35,31 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
+// Runs a test in the folder work with the viewer caught; puts both back at its end, also
+// when a check fails.
+class ViewerIn {
+public:
+    explicit ViewerIn(const QString &work) : before_(QDir::currentPath()) {
+        changed_ = QDir::setCurrent(work);
+        QDesktopServices::setUrlHandler("", &viewer, "open");  // a URL without scheme
+        QDesktopServices::setUrlHandler("file", &viewer, "open");
+    }
+    ~ViewerIn() {
+        QDesktopServices::unsetUrlHandler("");
+        QDesktopServices::unsetUrlHandler("file");
+        QDir::setCurrent(before_);
+    }
+    ViewerIn(const ViewerIn &) = delete;
+    ViewerIn &operator=(const ViewerIn &) = delete;
+
+    bool changed() const { return changed_; }
+    UrlCatcher viewer;
+
+private:
+    QString before_;
+    bool changed_ = false;
+};
+
 QImage Rgba(const QImage &image) {
     return image.convertToFormat(QImage::Format_ARGB32);
 }
@@ -295,11 +320,9 @@ private slots:
         QVERIFY(dir.isValid());
         const QString work = subdirectory.isEmpty() ? dir.path() : dir.filePath(subdirectory);
         QVERIFY(QDir().mkpath(work));
-        const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work));
-        UrlCatcher viewer;
-        QDesktopServices::setUrlHandler("", &viewer, "open");  // a URL without scheme
-        QDesktopServices::setUrlHandler("file", &viewer, "open");
+        ViewerIn in(work);
+        QVERIFY(in.changed());
+        UrlCatcher &viewer = in.viewer;
 
         const QString target = QDir::currentPath() + "/License_and_IPR_Policy.pdf";
         QFile policy(":/1.pdf");
@@ -331,9 +354,6 @@ private slots:
         QCOMPARE(viewer.opened.size(), 2);
         QCOMPARE(viewer.opened.last(), QUrl::fromLocalFile(target));
 
-        QDesktopServices::unsetUrlHandler("");
-        QDesktopServices::unsetUrlHandler("file");
-        QDir::setCurrent(before);
     }
 
     // A run killed while it wrote the copy, or one that met a full disk, left the start
@@ -341,11 +361,9 @@ private slots:
     void informationMendsACutCopy() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-        UrlCatcher viewer;
-        QDesktopServices::setUrlHandler("", &viewer, "open");
-        QDesktopServices::setUrlHandler("file", &viewer, "open");
+        ViewerIn in(dir.path());
+        QVERIFY(in.changed());
+        UrlCatcher &viewer = in.viewer;
         QFile policy(":/1.pdf");
         QVERIFY(policy.open(QIODevice::ReadOnly));
         const QByteArray bundled = policy.readAll();
@@ -360,9 +378,6 @@ private slots:
             QCOMPARE(copy.readAll(), bundled);
         }
         QCOMPARE(viewer.opened.size(), 2);
-        QDesktopServices::unsetUrlHandler("");
-        QDesktopServices::unsetUrlHandler("file");
-        QDir::setCurrent(before);
     }
 
     // Someone who can write to the working directory planted something at the copy's
@@ -379,11 +394,9 @@ private slots:
         QFETCH(QString, planted);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-        UrlCatcher viewer;
-        QDesktopServices::setUrlHandler("", &viewer, "open");
-        QDesktopServices::setUrlHandler("file", &viewer, "open");
+        ViewerIn in(dir.path());
+        QVERIFY(in.changed());
+        UrlCatcher &viewer = in.viewer;
 
         const QString target = QDir::currentPath() + "/License_and_IPR_Policy.pdf";
         const QString victim = dir.filePath("victim");
@@ -427,9 +440,6 @@ private slots:
         }
         QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), entries);
 
-        QDesktopServices::unsetUrlHandler("");
-        QDesktopServices::unsetUrlHandler("file");
-        QDir::setCurrent(before);
     }
 
     void bundle_data() {
