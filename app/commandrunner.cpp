@@ -2,7 +2,6 @@
 
 #include <QtDebug>
 
-
 namespace {
 
 int gFinishTimeoutMs = kCommandLimitMs;
@@ -22,13 +21,20 @@ QString CommandRunner::Run(const QString &program, const QStringList &arguments)
 }
 
 QStringList CommandRunner::RunTogether(const QVector<ExternalCommand> &commands) {
-    const QVector<CommandResult> results = RunCommandsBlocking(commands, gFinishTimeoutMs);
+    return PendingOutputs(commands).Take();
+}
+
+PendingOutputs::PendingOutputs(const QVector<ExternalCommand> &commands)
+    : commands_(commands), started_(commands, gFinishTimeoutMs) {}
+
+QStringList PendingOutputs::Take() {
+    const QVector<CommandResult> results = started_.Finish();
     QStringList outputs;
     for (int i = 0; i < results.size(); ++i) {
         if (results[i].leftBehind)
             qWarning().noquote() << "command still running after kill, left behind:"
-                                 << commands[i].program
-                                 << commands[i].arguments.join(QLatin1Char(' '));
+                                 << commands_[i].program
+                                 << commands_[i].arguments.join(QLatin1Char(' '));
         outputs << CommandOutputText(results[i].output);
     }
     return outputs;

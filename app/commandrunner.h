@@ -7,6 +7,19 @@
 
 #include "externalcommand.h"
 
+// Commands started side by side at once, with the finish timeout, their outputs taken
+// later: Take() waits for them as CommandRunner::RunTogether does.
+class PendingOutputs {
+public:
+    explicit PendingOutputs(const QVector<ExternalCommand> &commands);
+    // Their outputs in their order; once: a second call gives none.
+    QStringList Take();
+
+private:
+    QVector<ExternalCommand> commands_;
+    StartedCommands started_;
+};
+
 class CommandRunner {
 public:
     // Starts the program, waits for it up to the finish timeout and returns its

@@ -55,6 +55,10 @@ const QVector<ExternalCommand> &MachineCommands() {
     return commands;
 }
 
+std::unique_ptr<PendingOutputs> StartMachineCommands() {
+    return std::make_unique<PendingOutputs>(MachineCommands());
+}
+
 QStringList RunMachineCommands() {
     return CommandRunner().RunTogether(MachineCommands());
 }

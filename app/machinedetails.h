@@ -6,8 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 
-#include "externalcommand.h"
+#include "commandrunner.h"
 
 // Positions in MachineCommands() and in the list of their outputs.
 enum MachineCommandIndex {
@@ -26,6 +27,8 @@ enum MachineCommandIndex {
 
 // The ten commands, in the order they run.
 const QVector<ExternalCommand> &MachineCommands();
+// Starts them side by side, their outputs to be taken later (PendingOutputs::Take).
+std::unique_ptr<PendingOutputs> StartMachineCommands();
 // Runs them side by side through CommandRunner; their outputs, in order.
 QStringList RunMachineCommands();
 

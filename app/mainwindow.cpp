@@ -22,6 +22,7 @@
 #include "custombutton.h"
 #include "diskinfomenu.h"
 #include "healthmenu.h"
+#include "machinedetails.h"
 #include "plainfile.h"
 #include "smartmenu.h"
 #include "sysdetailsmenu.h"
@@ -74,7 +75,12 @@ void SetBrushAllGroups(QPalette &palette, QPalette::ColorRole role, const QBrush
 }  // namespace
 
 // The window is always top-level: the base gets no parent, whatever the caller passes.
-MainWindow::MainWindow(QWidget *) : QMainWindow(nullptr), FormUi(new Ui_MainWindow) {
+// The system details take longest to gather: their commands run while everything before
+// their page is built.
+MainWindow::MainWindow(QWidget *)
+    : QMainWindow(nullptr),
+      FormUi(new Ui_MainWindow),
+      MachineDetails(StartMachineCommands()) {
     FormUi->setupUi(this);
     setWindowIcon(QIcon(":/image/image/tandel.ico"));
     setWindowFlags(Qt::CustomizeWindowHint);
@@ -202,7 +208,8 @@ void MainWindow::CreatePages() {
     gTools->Refrash(gDiskInfoMenu->CurrentDevicePath);
     FilesDevicePath = gDiskInfoMenu->CurrentDevicePath;
 
-    gSysDetails = new SysDetailsMenu(SysDetailsWidget);
+    gSysDetails = new SysDetailsMenu(SysDetailsWidget, MachineDetails.get());
+    MachineDetails.reset();
     OwnPages = {gDiskInfoMenu, gHealthMenu, gSMARTMenu, gTools, gSysDetails};
 }
 

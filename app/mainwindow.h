@@ -2,11 +2,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <memory>
 
 #include "erasesequence.h"
 #include "healthrecoder.h"
 
 class CustomButton;
+class PendingOutputs;
 class Ui_MainWindow;
 class QCloseEvent;
 class QMouseEvent;
@@ -92,6 +94,9 @@ private:
     // Holds the recorder's hand-over back while a slot (or the start-up) runs.
     class HandOverScope;
     int HandOverHold = 0;
+    // The system-details page's commands, running from the start of the constructor
+    // until the page takes their outputs.
+    std::unique_ptr<PendingOutputs> MachineDetails;
     // The drive whose health files and tools settings the pages hold.
     QString FilesDevicePath;
     // The pages this window made: they go with it, and a global naming one is cleared.

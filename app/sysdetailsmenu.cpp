@@ -34,7 +34,7 @@ QTableWidgetItem *Cell(const QString &text) {
 
 }  // namespace
 
-SysDetailsMenu::SysDetailsMenu(QWidget *parent) {
+SysDetailsMenu::SysDetailsMenu(QWidget *parent, PendingOutputs *started) {
     auto *heading = new QLabel(QStringLiteral("System Details"), parent);
     SetWordFont(heading, QFont(QStringLiteral("Arial Regular"), 12, 75), QColor(kHeadingColor));
     heading->move(63, 21);
@@ -56,8 +56,8 @@ SysDetailsMenu::SysDetailsMenu(QWidget *parent) {
     for (int r = 0; r < kMachineRows; ++r)
         InfoTable->setItem(r, 0, Cell(QString::fromLatin1(kRowNames[r])));
 
-    const QStringList values =
-        MachineRowValues(RunMachineCommands(), QSysInfo::prettyProductName());
+    const QStringList outputs = started ? started->Take() : RunMachineCommands();
+    const QStringList values = MachineRowValues(outputs, QSysInfo::prettyProductName());
     for (int r = 0; r < kMachineRows; ++r) InfoTable->setItem(r, 1, Cell(values.at(r)));
     // Board and BIOS run over three lines each.
     InfoTable->resizeRowToContents(kMotherboardRow);

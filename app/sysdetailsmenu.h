@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class PendingOutputs;
 class QTableWidget;
 class QWidget;
 
@@ -11,7 +12,9 @@ class SysDetailsMenu {
 public:
     // Builds the page into parent (the 760 x 445 container, which owns the widgets)
     // and fills the machine rows; returns once every command has ended or timed out.
-    explicit SysDetailsMenu(QWidget *parent);
+    // The commands are those of started (StartMachineCommands) when given, so that
+    // they can run while the rest of the window is built; else it starts them itself.
+    explicit SysDetailsMenu(QWidget *parent, PendingOutputs *started = nullptr);
     // One page per window; its widgets belong to the parent.
     SysDetailsMenu(const SysDetailsMenu &) = delete;
     SysDetailsMenu &operator=(const SysDetailsMenu &) = delete;

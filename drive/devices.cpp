@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,18 @@ constexpr size_t kListingLineChars = 255;
 constexpr size_t kMountLineChars = 4095;
 constexpr int kLinkTargetBytes = 256;
 
+// The next character, or EOF at the end of input or on an error. A read cut short by
+// a signal (the end of a child process, whose handler does not restart reads) is tried
+// again: it has consumed nothing.
+int nextChar(FILE *in) {
+    for (;;) {
+        errno = 0;
+        const int c = std::getc(in);
+        if (c != EOF || !std::ferror(in) || errno != EINTR) return c;
+        std::clearerr(in);
+    }
+}
+
 // Reads one line, without its newline, into line. A line longer than maxChars is
 // consumed whole and reported through tooLong; a zero byte is a character like any
 // other, so it never splits a line. False at end of input.
@@ -25,7 +38,7 @@ bool readLine(FILE *in, size_t maxChars, std::string *line, bool *tooLong) {
     *tooLong = false;
     bool any = false;
     int c;
-    while ((c = std::getc(in)) != EOF) {
+    while ((c = nextChar(in)) != EOF) {
         any = true;
         if (c == '\n') return true;
         if (line->size() < maxChars)

@@ -9,7 +9,7 @@ kw_strict_warnings(kw_unkillable)
 target_compile_options(kw_unkillable PRIVATE -fno-sanitize=all)
 target_link_options(kw_unkillable PRIVATE -fno-sanitize=all)
 
-kw_add_qtest(test_sysdetailsmenu test_sysdetailsmenu.cpp LIBS kw_app LABELS sysdetails)
+kw_add_qtest(test_sysdetailsmenu test_sysdetailsmenu.cpp LIBS kw_testwindow LABELS sysdetails)
 target_compile_definitions(test_sysdetailsmenu PRIVATE
   KW_STANDIN="${CMAKE_CURRENT_SOURCE_DIR}/sysdetails/standin.sh"
   KW_UNKILLABLE="$<TARGET_FILE:kw_unkillable>")

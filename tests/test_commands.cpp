@@ -52,6 +52,21 @@ private:
     QString savedDir_;
 };
 
+// The peak resident memory starts again from what the process holds now.
+bool ResetPeak() {
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// The peak resident memory since the last reset, in KiB.
+long PeakOfNowKiB() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 }  // namespace
 
 class TestCommands : public QObject {
@@ -99,6 +114,37 @@ private slots:
         QCOMPARE(results.size(), 6);
         for (int i = 0; i < 5; ++i) QCOMPARE(results[i].output, QByteArray::number(i) + '\n');
         QCOMPARE(int(results[5].outcome.kind), int(CommandOutcome::FailedToStart));
+    }
+
+    // Commands started early run on while an event loop runs (a message box's, say),
+    // which reads their output as it comes: it is kept as a blocking run keeps it, and
+    // the rest is dropped as it is read, not gathered until the wait.
+    void startedCommandsKeepTheStartWhileAnEventLoopRuns() {
+        QTemporaryDir dir;
+        const QString printed = dir.filePath("printed");
+        // 256 MiB cannot pass the pipe until nearly all of it has been read.
+        const QString script = "head -c 268435456 /dev/zero | tr '\\000' x; : >" + printed;
+        QVERIFY(ResetPeak());
+        const long before = PeakOfNowKiB();
+        StartedCommands started({{"/bin/sh", {"-c", script}}}, kCommandLimitMs);
+        // A loop that sleeps only when nothing is to be read, as the program's does.
+        QEventLoop loop;
+        QTimer look;
+        connect(&look, &QTimer::timeout, &loop, [&] {
+            if (QFile::exists(printed)) loop.quit();
+        });
+        look.start(10);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY(QFile::exists(printed));
+        const QVector<CommandResult> results = started.Finish();
+        const long grownKiB = PeakOfNowKiB() - before;
+
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(int(results[0].outcome.kind), int(CommandOutcome::Succeeded));
+        QCOMPARE(results[0].output, QByteArray(kKeptOutputBytes, 'x'));
+        QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString("peak grew by %1 KiB").arg(grownKiB)));
+        QVERIFY(started.Finish().isEmpty());
     }
 
     // With the program's own PATH, nothing planted in the working directory runs.

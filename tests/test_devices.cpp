@@ -1,9 +1,11 @@
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <QtTest>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,8 @@
 #include "sysio.h"
 
 namespace {
+
+std::atomic<int> gSignalsNoted{0};
 
 QStringList tableOf(const DeviceTable &table, int count) {
     QStringList out;
@@ -115,6 +119,36 @@ private slots:
         QCOMPARE(DeviceCount(), 0);
         QVERIFY(restIsEmpty(ListDevice(), 0));
         drive_io::SetDeviceListCommand(nullptr);
+    }
+
+    // A signal that interrupts the wait for the listing's next line (a child process
+    // ending, whose handler does not restart the read) does not end the listing. The
+    // listing sends it once this thread waits for that line.
+    void signalDuringTheListing() {
+        FakeDriveBus bus;
+        struct sigaction noted = {};
+        struct sigaction before = {};
+        noted.sa_handler = [](int) { ++gSignalsNoted; };
+        sigemptyset(&noted.sa_mask);
+        noted.sa_flags = 0;  // no SA_RESTART: the read fails with EINTR
+        QVERIFY(::sigaction(SIGUSR1, &noted, &before) == 0);
+        gSignalsNoted = 0;
+        // Field 3 of /proc/PID/task/TID/stat is the thread's state, S while it waits.
+        const QByteArray command =
+            QString(
+                "echo %1/sda; s=/proc/$PPID/task/%2/stat; i=0; "
+                "while [ \"$(cut -d' ' -f3 $s)\" != S ] && [ $i -lt 3000 ]; do "
+                "sleep 0.01; i=$((i+1)); done; kill -USR1 $PPID; sleep 0.2; echo %1/sdb")
+                .arg(bus.dir())
+                .arg(qlonglong(::gettid()))
+                .toLocal8Bit();
+        drive_io::SetDeviceListCommand(command.constData());
+        const DeviceTable table = ListDevice();
+        drive_io::SetDeviceListCommand(nullptr);
+        ::sigaction(SIGUSR1, &before, nullptr);
+
+        QCOMPARE(gSignalsNoted.load(), 1);
+        QCOMPARE(tableOf(table, 2), QStringList({bus.dir() + "/sda", bus.dir() + "/sdb"}));
     }
 
     void totalLba_data() {

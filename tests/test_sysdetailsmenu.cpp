@@ -18,6 +18,8 @@
 #include "layoutfonts.h"
 #include "machinedetails.h"
 #include "sysdetailsmenu.h"
+#include "sysio.h"
+#include "testwindow.h"
 
 namespace {
 
@@ -52,6 +54,11 @@ QList<QStringList> Sorted(QList<QStringList> calls) {
     std::sort(calls.begin(), calls.end(),
               [](const QStringList &a, const QStringList &b) { return a.join('\n') < b.join('\n'); });
     return calls;
+}
+
+QByteArray ReadFileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString ReadFile(const QString &path) {
@@ -349,6 +356,34 @@ private slots:
 
         QCOMPARE(Sorted(standIns.calls()), Sorted(kCommands));
         QCOMPARE(page.column(1), FullMachineRows());
+    }
+
+    // The main window starts the commands before it builds its pages, and the page
+    // takes their outputs when it is built: the first drive listing, which comes before
+    // the page, lists the drives only once all ten have started (it waits for them, within
+    // a minute), so they cannot have been started by the page.
+    void commandsRunWhileTheWindowIsBuilt() {
+        StandIns standIns;
+        standIns.fullMachine();
+        FakeDriveBus bus;
+        bus.addDrive("sda").model("ZPK0512GB").serial("AA01");
+        const QString log = qEnvironmentVariable("KW_STANDIN_LOG"), waited = log + ".waited";
+        const QByteArray gate =
+            QString(
+                "i=0; while [ \"$(cat %1 2>/dev/null | wc -l)\" -lt 10 ] && [ $i -lt 6000 ]; "
+                "do sleep 0.01; i=$((i+1)); done; echo $i >>%2; %3")
+                .arg(log, waited, QString::fromLocal8Bit(drive_io::DeviceListCommand()))
+                .toLocal8Bit();
+        drive_io::SetDeviceListCommand(gate.constData());
+        TestWindow app;
+
+        QCOMPARE(app.startBoxes(), QStringList());
+        const QList<QByteArray> waits = ReadFileBytes(waited).split('\n');
+        QVERIFY2(waits.value(0).toInt() < 6000, "the commands had not started at the listing");
+        QCOMPARE(Sorted(standIns.calls()), Sorted(kCommands));
+        QStringList rows;
+        for (int r = 0; r < kMachineRows; ++r) rows << gSysDetails->InfoTable->item(r, 1)->text();
+        QCOMPARE(rows, FullMachineRows());
     }
 
     void twoProcessorModels() {

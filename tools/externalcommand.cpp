@@ -31,29 +31,43 @@ void ReadUntil(GroupProcess &process, const QDeadlineTimer &deadline, QByteArray
     Keep(kept, process.readAllStandardOutput());
 }
 
-// A process started on its way to a result, and its deadline.
-struct Started {
-    std::unique_ptr<GroupProcess> process;
+}  // namespace
+
+// A process started on its way to a result, its deadline and what it printed so far.
+struct StartedCommands::Running {
+    std::unique_ptr<GroupProcess> process = std::make_unique<GroupProcess>();
     QDeadlineTimer deadline;
+    QByteArray output;
 };
 
-Started Start(const ExternalCommand &command, int limitMs) {
-    Started started{std::make_unique<GroupProcess>(), QDeadlineTimer()};
-    started.process->setStandardErrorFile(QProcess::nullDevice());
-    started.process->start(command.program, command.arguments);
-    started.deadline = QDeadlineTimer(limitMs, Qt::PreciseTimer);
-    return started;
+namespace {
+
+// Its output is kept from now on, whoever reads it: an event loop that runs before the
+// wait would otherwise gather all of it in the process's own buffer.
+std::unique_ptr<StartedCommands::Running> StartOne(const ExternalCommand &command, int limitMs) {
+    auto running = std::make_unique<StartedCommands::Running>();
+    GroupProcess *process = running->process.get();
+    QByteArray *kept = &running->output;
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process,
+                     [process, kept] { Keep(kept, process->readAllStandardOutput()); });
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(command.program, command.arguments);
+    running->deadline = QDeadlineTimer(limitMs, Qt::PreciseTimer);
+    return running;
 }
 
-CommandResult Finish(Started started) {
-    GroupProcess *process = started.process.get();
+CommandResult AwaitOne(StartedCommands::Running &running) {
+    GroupProcess *process = running.process.get();
     CommandResult result;
     const bool killed =
-        WaitOrKill(*process, int(started.deadline.remainingTime()), &result.output);
+        WaitOrKill(*process, int(running.deadline.remainingTime()), &running.output);
+    result.output = running.output;
     if (process->state() != QProcess::NotRunning) {
         result.outcome.kind = CommandOutcome::Stopped;
         result.leftBehind = true;
-        LeaveBehind(started.process.release());
+        // It goes on alone: what it prints from now on is not wanted.
+        QObject::disconnect(process, &QProcess::readyReadStandardOutput, nullptr, nullptr);
+        LeaveBehind(running.process.release());
         return result;
     }
     result.outcome = OutcomeOf(*process, killed);
@@ -147,18 +161,29 @@ void LeaveBehind(QProcess *process) {
 }
 
 CommandResult RunCommandBlocking(const ExternalCommand &command, int limitMs) {
-    return Finish(Start(command, limitMs));
+    return RunCommandsBlocking({command}, limitMs).value(0);
 }
 
 QVector<CommandResult> RunCommandsBlocking(const QVector<ExternalCommand> &commands,
                                            int limitMs) {
+    return StartedCommands(commands, limitMs).Finish();
+}
+
+StartedCommands::StartedCommands(const QVector<ExternalCommand> &commands, int limitMs) {
+    running_.reserve(size_t(commands.size()));
+    for (const ExternalCommand &command : commands) running_.push_back(StartOne(command, limitMs));
+}
+
+StartedCommands::~StartedCommands() {
+    Finish();
+}
+
+QVector<CommandResult> StartedCommands::Finish() {
     // The ones not yet waited for run on meanwhile; one that fills its pipe waits for
     // its turn to be read, within its own limit.
-    std::vector<Started> started;
-    started.reserve(size_t(commands.size()));
-    for (const ExternalCommand &command : commands) started.push_back(Start(command, limitMs));
     QVector<CommandResult> results;
-    results.reserve(commands.size());
-    for (Started &one : started) results << Finish(std::move(one));
+    results.reserve(int(running_.size()));
+    for (const std::unique_ptr<Running> &one : running_) results << AwaitOne(*one);
+    running_.clear();
     return results;
 }

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <utility>
+#include <vector>
 
 // How long a command may run before it is stopped, unless its caller says otherwise.
 constexpr int kCommandLimitMs = 30000;
@@ -98,3 +100,24 @@ CommandResult RunCommandBlocking(const ExternalCommand &command, int limitMs);
 // limitMs from its own start, and the results come in the commands' order.
 QVector<CommandResult> RunCommandsBlocking(const QVector<ExternalCommand> &commands,
                                            int limitMs);
+
+// Commands started side by side now and waited for later, as RunCommandsBlocking waits
+// for them. Until then they run on; what they print is read as it comes, by the event
+// loop too (a message box's, say), and kept as RunCommandBlocking keeps it.
+class StartedCommands {
+public:
+    StartedCommands(const QVector<ExternalCommand> &commands, int limitMs);
+    // Waits for those not yet waited for, so that none runs on unwatched.
+    ~StartedCommands();
+    StartedCommands(const StartedCommands &) = delete;
+    StartedCommands &operator=(const StartedCommands &) = delete;
+
+    // Each one's end, or its kill at its limit; the results in the commands' order.
+    // Once: a second call gives none.
+    QVector<CommandResult> Finish();
+
+    struct Running;  // one of them under way
+
+private:
+    std::vector<std::unique_ptr<Running>> running_;
+};
