@@ -59,6 +59,24 @@ std::unique_ptr<PendingOutputs> StartMachineCommands() {
     return std::make_unique<PendingOutputs>(MachineCommands());
 }
 
+namespace {
+
+std::unique_ptr<PendingOutputs> &StartedAtLaunch() {
+    static std::unique_ptr<PendingOutputs> started;
+    return started;
+}
+
+}  // namespace
+
+void StartMachineCommandsAtLaunch() {
+    StartedAtLaunch() = StartMachineCommands();
+}
+
+std::unique_ptr<PendingOutputs> TakeMachineCommands() {
+    if (StartedAtLaunch()) return std::move(StartedAtLaunch());
+    return StartMachineCommands();
+}
+
 QStringList RunMachineCommands() {
     return CommandRunner().RunTogether(MachineCommands());
 }

@@ -29,6 +29,12 @@ enum MachineCommandIndex {
 const QVector<ExternalCommand> &MachineCommands();
 // Starts them side by side, their outputs to be taken later (PendingOutputs::Take).
 std::unique_ptr<PendingOutputs> StartMachineCommands();
+// main() starts them first, before the application object: the process is small then,
+// so they start fast, and they run while the display connection and the window are
+// made. The window takes them with TakeMachineCommands.
+void StartMachineCommandsAtLaunch();
+// Those started at launch, once; else, as when a test builds the window, new ones.
+std::unique_ptr<PendingOutputs> TakeMachineCommands();
 // Runs them side by side through CommandRunner; their outputs, in order.
 QStringList RunMachineCommands();
 

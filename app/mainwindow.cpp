@@ -78,9 +78,7 @@ void SetBrushAllGroups(QPalette &palette, QPalette::ColorRole role, const QBrush
 // The system details take longest to gather: their commands run while everything before
 // their page is built.
 MainWindow::MainWindow(QWidget *)
-    : QMainWindow(nullptr),
-      FormUi(new Ui_MainWindow),
-      MachineDetails(StartMachineCommands()) {
+    : QMainWindow(nullptr), FormUi(new Ui_MainWindow), MachineDetails(TakeMachineCommands()) {
     FormUi->setupUi(this);
     setWindowIcon(QIcon(":/image/image/tandel.ico"));
     setWindowFlags(Qt::CustomizeWindowHint);

@@ -94,8 +94,8 @@ private:
     // Holds the recorder's hand-over back while a slot (or the start-up) runs.
     class HandOverScope;
     int HandOverHold = 0;
-    // The system-details page's commands, running from the start of the constructor
-    // until the page takes their outputs.
+    // The system-details page's commands, running from the launch (or the start of the
+    // constructor) until the page takes their outputs.
     std::unique_ptr<PendingOutputs> MachineDetails;
     // The drive whose health files and tools settings the pages hold.
     QString FilesDevicePath;

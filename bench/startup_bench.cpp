@@ -1,8 +1,9 @@
-// Start-up to the window shown: the program's main window, offscreen, beside a floor of a
-// bare 800 x 600 QMainWindow in a program of its own that links Qt Widgets alone
+// Start-up to the window shown: the program's main window beside a floor of a bare
+// 800 x 600 QMainWindow in a program of its own that links Qt Widgets alone
 // (bench_bare_window, beside this one). Targets, on the same machine in one run: at most
 // 2x the floor's time from launch to the window shown, and at most 1.3x its peak
-// resident memory.
+// resident memory. Both run on the program's own platform, xcb, on the display given or
+// on an Xvfb of the benchmark's own; offscreen when asked, or when there is neither.
 //
 // Without arguments it is the launcher: it starts each case as a process of its own, the
 // two in turn, several times, so that no case inflates the other's peak and a drift of
@@ -35,9 +36,11 @@
 #include "devices.h"
 #include "diskinfomenu.h"
 #include "layoutfonts.h"
+#include "machinedetails.h"
 #include "mainwindow.h"
 #include "startupcase.h"
 #include "sysio.h"
+#include "xserver.h"
 
 namespace {
 
@@ -61,6 +64,10 @@ int RunWindowCase(char *program) {
         [] {
             if (gDiskInfoMenu)
                 std::printf("listed %d\n", int(gDiskInfoMenu->DevicePathList.size()));
+        },
+        [] {
+            drive_io::UseSystemPath();
+            StartMachineCommandsAtLaunch();
         });
 }
 
@@ -249,9 +256,10 @@ int RunLauncher(const char *self, int runs, int warmups) {
         std::fprintf(stderr, "no temporary directory\n");
         return 1;
     }
-    std::printf("start-up to the window shown, QT_QPA_PLATFORM=%s: %d runs of each case in turn "
-                "after %d warm-up, each run a process of its own\n",
-                qgetenv("QT_QPA_PLATFORM").constData(), runs, warmups);
+    std::printf(
+        "start-up to the window shown: %d runs of each case in turn after %d warm-up, "
+        "each run a process of its own\n",
+        runs, warmups);
     PrintListing();
     std::fflush(stdout);
 
@@ -314,26 +322,70 @@ bool ParseCount(const char *text, int low, int high, int *value) {
 
 int Usage(const char *self) {
     std::fprintf(stderr,
-                 "usage: %s [--runs N] [--warmup N]   both cases in turn, figures compared\n"
-                 "       %s --case window             the program's start-up, its report\n",
+                 "usage: %s [--runs N] [--warmup N] [--platform xcb|offscreen]\n"
+                 "           both cases in turn, figures compared\n"
+                 "       %s --case window   the program's start-up, its report\n",
                  self, self);
     return 2;
+}
+
+// Where the cases run: the platform asked for; else the one QT_QPA_PLATFORM names; else
+// the program's own, xcb, on the display this runs on or on an X server of our own, as a
+// desktop would start it; offscreen only when there is neither. said tells which, or why
+// none could be had.
+bool ChoosePlatform(const char *asked, OwnXServer *server, QByteArray *said) {
+    if (asked && std::strcmp(asked, "offscreen") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        *said = "offscreen, as asked: no display server, so neither case connects to one";
+        return true;
+    }
+    if (!asked && !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        *said = qgetenv("QT_QPA_PLATFORM") + ", from QT_QPA_PLATFORM";
+        return true;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        *said = "xcb on " + qgetenv("DISPLAY") + ", the display this runs on";
+        return true;
+    }
+    QByteArray why;
+    if (server->Start(&why)) {
+        qputenv("DISPLAY", server->display());
+        *said = "xcb on " + server->display() + ", an Xvfb of the benchmark's own";
+        return true;
+    }
+    if (asked) {
+        *said = "no display for xcb: " + why;
+        return false;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    *said = "offscreen, since there is no display and no Xvfb (" + why +
+            "): a desktop's start-up also connects to its display server, which these "
+            "figures leave out";
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && std::strcmp(argv[1], "--case") == 0 && std::strcmp(argv[2], "window") == 0)
         return RunWindowCase(argv[0]);
 
     int runs = kDefaultRuns, warmups = kDefaultWarmups;
+    const char *platform = nullptr;
     for (int i = 1; i < argc; i += 2) {
         const bool isRuns = std::strcmp(argv[i], "--runs") == 0;
         const bool isWarmup = std::strcmp(argv[i], "--warmup") == 0;
-        if ((!isRuns && !isWarmup) || i + 1 >= argc ||
-            !ParseCount(argv[i + 1], isRuns ? 1 : 0, kMaxRuns, isRuns ? &runs : &warmups))
+        const bool isPlatform = std::strcmp(argv[i], "--platform") == 0;
+        if (i + 1 >= argc) return Usage(argv[0]);
+        if (isPlatform) {
+            platform = argv[i + 1];
+            if (std::strcmp(platform, "xcb") != 0 && std::strcmp(platform, "offscreen") != 0)
+                return Usage(argv[0]);
+        } else if ((!isRuns && !isWarmup) ||
+                   !ParseCount(argv[i + 1], isRuns ? 1 : 0, kMaxRuns, isRuns ? &runs : &warmups)) {
             return Usage(argv[0]);
+        }
     }
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -342,5 +394,12 @@ int main(int argc, char **argv) {
         return 1;
     }
     self[n] = '\0';
+    OwnXServer server;
+    QByteArray said;
+    if (!ChoosePlatform(platform, &server, &said)) {
+        std::fprintf(stderr, "%s\n", said.constData());
+        return 1;
+    }
+    std::printf("platform: %s\n", said.constData());
     return RunLauncher(self, runs, warmups);
 }

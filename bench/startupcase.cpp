@@ -90,9 +90,10 @@ private:
 }  // namespace
 
 int RunStartupCase(char *program, const std::function<std::unique_ptr<QMainWindow>()> &build,
-                   const std::function<void()> &extra) {
+                   const std::function<void()> &extra, const std::function<void()> &atLaunch) {
     const int64_t entered = MonotonicNs();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (atLaunch) atLaunch();
     int argc = 1;
     char *argv[] = {program, nullptr};
     QApplication app(argc, argv);

@@ -12,9 +12,11 @@
 
 int64_t MonotonicNs();
 
-// Builds the window with build once the application exists, shows it and reports once
-// its first paint is over; extra writes lines of its own to the report. Each modal
-// message box is answered with its default button once it has been drawn, as a person
-// would press it. 0 on success.
+// Runs atLaunch first, before the application object, as main() may; builds the window
+// with build once the application exists, shows it and reports once its first paint is
+// over; extra writes lines of its own to the report. Each modal message box is answered
+// with its default button once it has been drawn, as a person would press it. 0 on
+// success.
 int RunStartupCase(char *program, const std::function<std::unique_ptr<QMainWindow>()> &build,
-                   const std::function<void()> &extra = {});
+                   const std::function<void()> &extra = {},
+                   const std::function<void()> &atLaunch = {});

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12 (run as root or with sudo).
 #   --test  the test suite's tools too; --vm  qemu and a kernel image for the real-kernel
-#   test; --fuzz  clang and libFuzzer; --lint  the static checkers
+#   test; --fuzz  clang and libFuzzer; --lint  the static checkers; --bench  the X server
+#   that bench_startup runs its cases on when there is no display
 set -euo pipefail
 
 BUILD_PKGS=(cmake g++ make ccache pkg-config qtbase5-dev qtbase5-dev-tools libcurl4-openssl-dev libblkid-dev libbenchmark-dev libpng-dev)
@@ -10,6 +11,7 @@ TEST_PKGS=(fdisk e2fsprogs util-linux python3-aiosmtpd openssl)
 VM_PKGS=(qemu-system-x86 linux-image-amd64 busybox-static smartmontools cpio kmod)
 FUZZ_PKGS=(clang libclang-rt-14-dev)
 LINT_PKGS=(clang clang-tidy cppcheck)
+BENCH_PKGS=(xvfb)
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
 for arg in "$@"; do
@@ -18,6 +20,7 @@ for arg in "$@"; do
     --vm) want+=("${VM_PKGS[@]}") ;;
     --fuzz) want+=("${FUZZ_PKGS[@]}") ;;
     --lint) want+=("${LINT_PKGS[@]}") ;;
+    --bench) want+=("${BENCH_PKGS[@]}") ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done

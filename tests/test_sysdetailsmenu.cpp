@@ -386,6 +386,22 @@ private slots:
         QCOMPARE(rows, FullMachineRows());
     }
 
+    // The commands that main() starts at launch are the ones the window's page takes:
+    // none runs twice.
+    void commandsStartedAtLaunchServeTheWindow() {
+        StandIns standIns;
+        standIns.fullMachine();
+        FakeDriveBus bus;
+        bus.addDrive("sda").model("ZPK0512GB").serial("AA01");
+        StartMachineCommandsAtLaunch();
+        TestWindow app;
+
+        QCOMPARE(Sorted(standIns.calls()), Sorted(kCommands));
+        QStringList rows;
+        for (int r = 0; r < kMachineRows; ++r) rows << gSysDetails->InfoTable->item(r, 1)->text();
+        QCOMPARE(rows, FullMachineRows());
+    }
+
     void twoProcessorModels() {
         StandIns standIns;
         standIns.reply("cpuinfo",

@@ -21,6 +21,7 @@
 #include "erasecommands.h"
 #include "fakedrive.h"
 #include "layoutfonts.h"
+#include "machinedetails.h"
 #include "mainwindow.h"
 #include "quitsignals.h"
 
@@ -86,6 +87,7 @@ void ReadCommands(QSocketNotifier &input) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    StartMachineCommandsAtLaunch();
     QApplication app(argc, argv);
     UseLayoutFonts();
     const QStringList args = QApplication::arguments();
