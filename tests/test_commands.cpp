@@ -1,5 +1,6 @@
 // External commands as the program runs them: how much of their output is kept, and
 // where their programs are looked up.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -52,19 +53,27 @@ private:
     QString savedDir_;
 };
 
-// The peak resident memory starts again from what the process holds now.
-bool ResetPeak() {
-    QFile clear("/proc/self/clear_refs");
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KW_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KW_ASAN 1
+#endif
+#ifdef KW_ASAN
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
-// The peak resident memory since the last reset, in KiB.
-long PeakOfNowKiB() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
+// Bytes of the heap in use now; freed ones do not count, also where AddressSanitizer
+// keeps them resident for a while.
+qint64 HeapInUse() {
+#ifdef KW_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = ::mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
 }
 
 }  // namespace
@@ -124,8 +133,7 @@ private slots:
         const QString printed = dir.filePath("printed");
         // 256 MiB cannot pass the pipe until nearly all of it has been read.
         const QString script = "head -c 268435456 /dev/zero | tr '\\000' x; : >" + printed;
-        QVERIFY(ResetPeak());
-        const long before = PeakOfNowKiB();
+        const qint64 before = HeapInUse();
         StartedCommands started({{"/bin/sh", {"-c", script}}}, kCommandLimitMs);
         // A loop that sleeps only when nothing is to be read, as the program's does.
         QEventLoop loop;
@@ -137,13 +145,15 @@ private slots:
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         loop.exec();
         QVERIFY(QFile::exists(printed));
+        // What the process object gathered meanwhile is still held until the wait.
+        const qint64 grown = HeapInUse() - before;
         const QVector<CommandResult> results = started.Finish();
-        const long grownKiB = PeakOfNowKiB() - before;
 
         QCOMPARE(results.size(), 1);
         QCOMPARE(int(results[0].outcome.kind), int(CommandOutcome::Succeeded));
         QCOMPARE(results[0].output, QByteArray(kKeptOutputBytes, 'x'));
-        QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString("peak grew by %1 KiB").arg(grownKiB)));
+        QVERIFY2(grown < 16 * 1024 * 1024,
+                 qPrintable(QString("%1 bytes more of the heap in use").arg(grown)));
         QVERIFY(started.Finish().isEmpty());
     }
 

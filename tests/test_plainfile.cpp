@@ -653,7 +653,12 @@ private slots:
             if (appendFailure != "it is locked by another copy of the program" ||
                 LastFileFailure() != appendFailure)
                 return 2;
-            return cpuMs < 500 ? 0 : 3;  // a poll every 100 us would take seconds
+            // It sleeps between its tries: a spin would take the whole 6 s of processor
+            // time, a try every 100 us some 60,000 wake-ups. Its own 1 ms and 4 ms pauses
+            // make at most 3,000, however busy the machine (a busy one makes fewer).
+            const long wakeUps = after.ru_nvcsw - before.ru_nvcsw;
+            if (cpuMs >= 3000) return 3;
+            return wakeUps <= 4000 ? 0 : 4;
         });
         QVERIFY2(ExitedWith(status, 0), qPrintable(QString::number(status)));
         QCOMPARE(contents(p), kHeader + kRow);
