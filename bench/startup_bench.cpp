@@ -38,6 +38,7 @@
 #include "layoutfonts.h"
 #include "machinedetails.h"
 #include "mainwindow.h"
+#include "rasteronly.h"
 #include "startupcase.h"
 #include "sysio.h"
 #include "xserver.h"
@@ -68,6 +69,7 @@ int RunWindowCase(char *program) {
         [] {
             drive_io::UseSystemPath();
             StartMachineCommandsAtLaunch();
+            LeaveOutOpenGL();  // no program is started later, so it stays left out
         });
 }
 
@@ -78,7 +80,7 @@ struct RunFigures {
     double peakMiB = 0;                                      // the finished process's
     double peakAtShownMiB = 0;                               // its own, when shown
     int listed = -1;
-    bool libcurlMapped = false;
+    bool libcurlMapped = false, glMapped = false;
     QStringList boxes;
 };
 
@@ -123,6 +125,7 @@ bool ParseReport(const QByteArray &report, int64_t launched, RunFigures *run) {
         if (key == "peak_at_shown_kib") run->peakAtShownMiB = double(n) / 1024;
         if (key == "listed") run->listed = int(n);
         if (key == "libcurl_mapped") run->libcurlMapped = n != 0;
+        if (key == "gl_integration_mapped") run->glMapped = n != 0;
         for (const auto &moment : moments) {
             if (key != moment.key) continue;
             run->*moment.ms = double(n - launched) / 1e6;
@@ -295,6 +298,8 @@ int RunLauncher(const char *self, int runs, int warmups) {
     for (const QString &box : last.boxes) std::printf(" \"%s\"", box.toUtf8().constData());
     std::printf("\nlibcurl mapped when shown: window %s, floor %s",
                 last.libcurlMapped ? "yes" : "no", floor.back().libcurlMapped ? "yes" : "no");
+    std::printf("\nQt's OpenGL integration mapped when shown: window %s, floor %s",
+                last.glMapped ? "yes" : "no", floor.back().glMapped ? "yes" : "no");
 
     std::printf("\n\n  %-26s %9s %9s %9s\n", "", "median", "min", "max");
     PrintRow("window shown", SpreadOf(Column(window, &RunFigures::shownMs)), "ms from launch");

@@ -27,9 +27,10 @@ long PeakRssKiB() {
     return -1;
 }
 
-bool LibcurlMapped() {
+// Whether a file whose path holds part is mapped into the process.
+bool Mapped(const char *part) {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcurl");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(part);
 }
 
 // Presses the default button of each modal message box once it has been drawn, and
@@ -107,22 +108,24 @@ int RunStartupCase(char *program, const std::function<std::unique_ptr<QMainWindo
 
     int64_t shown = 0;
     long peakAtShown = -1;
-    bool curl = false;
+    bool curl = false, gl = false;
     const FirstPaint painted(window.get(), [&] {
         shown = MonotonicNs();
         peakAtShown = PeakRssKiB();
-        curl = LibcurlMapped();
+        curl = Mapped("/libcurl");
+        gl = Mapped("glx-integration");  // Qt's X11 OpenGL integration
         app.quit();
     });
     window->show();
     app.exec();
     if (shown == 0) return 1;
 
-    std::printf("entered %lld\napp %lld\nbuilt %lld\nshown %lld\npeak_at_shown_kib %ld\n"
-                "libcurl_mapped %d\n",
-                static_cast<long long>(entered), static_cast<long long>(appReady),
-                static_cast<long long>(built), static_cast<long long>(shown), peakAtShown,
-                curl ? 1 : 0);
+    std::printf(
+        "entered %lld\napp %lld\nbuilt %lld\nshown %lld\npeak_at_shown_kib %ld\n"
+        "libcurl_mapped %d\ngl_integration_mapped %d\n",
+        static_cast<long long>(entered), static_cast<long long>(appReady),
+        static_cast<long long>(built), static_cast<long long>(shown), peakAtShown, curl ? 1 : 0,
+        gl ? 1 : 0);
     if (extra) extra();
     for (const QString &text : boxes.texts) std::printf("box %s\n", text.toUtf8().constData());
     return std::fflush(stdout) == 0 ? 0 : 1;

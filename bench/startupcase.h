@@ -1,8 +1,9 @@
 // One start-up to the window shown, in a process of its own, reporting "name value" lines
 // to stdout for bench_startup's launcher: the moments in CLOCK_MONOTONIC nanoseconds
 // ("entered", "app", "built", "shown"), the peak resident set when shown
-// ("peak_at_shown_kib"), whether libcurl was mapped then ("libcurl_mapped") and the text
-// of each message box answered ("box").
+// ("peak_at_shown_kib"), whether libcurl and Qt's X11 OpenGL integration were mapped then
+// ("libcurl_mapped", "gl_integration_mapped") and the text of each message box answered
+// ("box").
 #pragma once
 
 #include <QMainWindow>

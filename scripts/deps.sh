@@ -7,7 +7,7 @@ set -euo pipefail
 
 BUILD_PKGS=(cmake g++ make ccache pkg-config qtbase5-dev qtbase5-dev-tools libcurl4-openssl-dev libblkid-dev libbenchmark-dev libpng-dev)
 RUN_PKGS=(fonts-liberation fonts-dejavu-core hdparm time pciutils)
-TEST_PKGS=(fdisk e2fsprogs util-linux python3-aiosmtpd openssl)
+TEST_PKGS=(fdisk e2fsprogs util-linux python3-aiosmtpd openssl xvfb x11-utils)
 VM_PKGS=(qemu-system-x86 linux-image-amd64 busybox-static smartmontools cpio kmod)
 FUZZ_PKGS=(clang libclang-rt-14-dev)
 LINT_PKGS=(clang clang-tidy cppcheck)

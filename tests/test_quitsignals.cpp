@@ -23,10 +23,12 @@ const QString kEraseNotice = "box Tandel Kestrelwat | The secure erase of ";
 // A child program with its standard output read as lines.
 class Child : public QProcess {
 public:
-    explicit Child(const QString &program, const QStringList &arguments = {},
-                   bool hangupIgnored = false)
+    explicit Child(
+        const QString &program, const QStringList &arguments = {}, bool hangupIgnored = false,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
         : hangupIgnored_(hangupIgnored) {
         setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        setProcessEnvironment(environment);
         start(program, arguments);
     }
     ~Child() override {
@@ -76,6 +78,45 @@ private:
     bool hangupIgnored_;
     QByteArray output_;
 };
+
+// An X server of the test's own (Xvfb), ended with the test.
+class OwnDisplay {
+public:
+    ~OwnDisplay() {
+        if (server_.state() == QProcess::NotRunning) return;
+        server_.terminate();
+        if (!server_.waitForFinished(kBoundMs)) server_.kill();
+        server_.waitForFinished(kBoundMs);
+    }
+    // Started and accepting connections; false when Xvfb is missing or never ready.
+    bool start() {
+        server_.start("Xvfb",
+                      {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!server_.waitForStarted(kBoundMs)) return false;
+        // It writes its display's number once it is ready.
+        while (!number_.endsWith('\n')) {
+            if (!server_.waitForReadyRead(kBoundMs)) return false;
+            number_ += server_.readAllStandardOutput();
+        }
+        return true;
+    }
+    QString name() const { return ':' + QString::fromLatin1(number_.trimmed()); }
+
+private:
+    QProcess server_;
+    QByteArray number_;
+};
+
+// Whether the process catches SIGHUP, SIGINT and SIGTERM: the program does once its
+// application object stands. SigCgt holds the caught signals: bits 0, 1 and 14.
+bool CatchesQuitSignals(qint64 pid) {
+    QFile file(QString("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) & 0x4003) == 0x4003;
+    return false;
+}
 
 // The step of the erase that a stand-in call plays.
 QString StepOf(const StandinCall &call) {
@@ -133,19 +174,42 @@ private slots:
         QFETCH(int, signo);
         Child program(KW_PROGRAM);
         QVERIFY(program.waitForStarted(kBoundMs));
-        const QString status = QString("/proc/%1/status").arg(program.processId());
-        // SigCgt holds the caught signals: bits 0, 1 and 14 for SIGHUP, SIGINT, SIGTERM.
-        const auto catches = [&status] {
-            QFile file(status);
-            if (!file.open(QIODevice::ReadOnly)) return false;
-            for (const QByteArray &line : file.readAll().split('\n'))
-                if (line.startsWith("SigCgt:"))
-                    return (line.mid(7).trimmed().toULongLong(nullptr, 16) & 0x4003) == 0x4003;
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(catches(), kBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesQuitSignals(program.processId()), kBoundMs);
         program.signal(signo);
         QVERIFY_CLOSED_BY(program, signo);
+    }
+
+    // On X11 the program makes its application object without Qt's OpenGL integration:
+    // it draws with the raster engine alone. On an X server of the test's own.
+    void onX11TheProgramLeavesOpenGLOut() {
+        OwnDisplay display;
+        QVERIFY2(display.start(), "no Xvfb: bash scripts/deps.sh --test installs it");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DISPLAY", display.name());
+        environment.remove("QT_XCB_GL_INTEGRATION");
+
+        Child program(KW_PROGRAM, {}, false, environment);
+        QVERIFY(program.waitForStarted(kBoundMs));
+        // A window of its own is up (the start-up's box, or the main window): the
+        // platform chose its OpenGL integration, or none, by then.
+        const auto windowUp = [&environment] {
+            QProcess look;
+            look.setProcessEnvironment(environment);
+            look.start("xwininfo", {"-root", "-children"});
+            return look.waitForFinished(kBoundMs) &&
+                   look.readAllStandardOutput().contains("(\"kestrelwatch\" ");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(windowUp(), kBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesQuitSignals(program.processId()), kBoundMs);
+        QFile maps(QString("/proc/%1/maps").arg(program.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        program.signal(SIGTERM);
+        QVERIFY_CLOSED_BY(program, SIGTERM);
+
+        QVERIFY(mapped.contains("libqxcb.so"));
+        QVERIFY(!mapped.contains("glx-integration"));
     }
 
     void closesTheStartBoxOrTheWindow_data() {

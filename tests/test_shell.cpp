@@ -10,16 +10,18 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QResource>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 #include <memory>
 
+#include "boxwatcher.h"
 #include "custombutton.h"
 #include "layoutfonts.h"
 #include "mainwindow.h"
-#include "boxwatcher.h"
+#include "rasteronly.h"
 #include "testwindow.h"
 
 namespace {
@@ -109,7 +111,8 @@ private slots:
 
     static bool WithoutWindow() {
         const QByteArray name = QTest::currentTestFunction();
-        return name == "bundle" || name == "backgroundPanel";
+        return name == "bundle" || name == "backgroundPanel" ||
+               name == "openGLLeftOutForTheApplicationAlone";
     }
 
     void init() {
@@ -124,6 +127,49 @@ private slots:
 
     void cleanup() { app.reset();
         window = nullptr; }
+
+    // main() leaves Qt's OpenGL integration out of the application object, unless the
+    // environment names one, and the programs it starts afterwards see the environment
+    // as the operator left it.
+    void openGLLeftOutForTheApplicationAlone_data() {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("during");
+        QTest::newRow("unset") << false << QByteArray() << QByteArray("none");
+        QTest::newRow("an integration named")
+            << true << QByteArray("xcb_glx") << QByteArray("xcb_glx");
+        QTest::newRow("set empty") << true << QByteArray() << QByteArray();
+    }
+    void openGLLeftOutForTheApplicationAlone() {
+        QFETCH(bool, set);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, during);
+        const char name[] = "QT_XCB_GL_INTEGRATION";
+        const bool wasSet = qEnvironmentVariableIsSet(name);
+        const QByteArray was = qgetenv(name);
+        if (set)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+
+        LeaveOutOpenGL();
+        const bool setDuring = qEnvironmentVariableIsSet(name);
+        const QByteArray valueDuring = qgetenv(name);
+        PutBackOpenGLChoice();
+        QProcess child;
+        child.start("/bin/sh", {"-c", "echo \"${QT_XCB_GL_INTEGRATION-unset}\""});
+        const bool ended = child.waitForFinished(60000);
+        const QByteArray seen = child.readAllStandardOutput().trimmed();
+        if (wasSet)
+            qputenv(name, was);
+        else
+            qunsetenv(name);
+
+        QVERIFY(setDuring);
+        QCOMPARE(valueDuring, during);
+        QVERIFY(ended);
+        QCOMPARE(seen, set ? value : QByteArray("unset"));
+    }
 
     void windowIsFixedFramelessAndTranslucent() {
         QCOMPARE(window->windowType(), Qt::Window);
