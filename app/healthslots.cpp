@@ -37,8 +37,7 @@ void MainWindow::HealthCeck(bool) {
     QByteArray path = TakeCurrentPath().toLocal8Bit();
     // A failed save is said, and the row is still tried.
     if (!gHealthMenu->HealthIni_WriteRead(true, path.data()))
-        ReportFileFailure(QStringLiteral("save the health settings to"),
-                          gHealthMenu->HealthIniPath);
+        ReportFileFailure(QString::fromLatin1(kSaveHealthSettings), gHealthMenu->HealthIniPath);
     gHealthMenu->CSVSave();
 }
 

@@ -1,17 +1,11 @@
 #include <QApplication>
 
-#include "layoutfonts.h"
-#include "machinedetails.h"
+#include "launch.h"
 #include "quitsignals.h"
-#include "rasteronly.h"
-#include "sysio.h"
 
 int main(int argc, char *argv[]) {
-    drive_io::UseSystemPath();
-    StartMachineCommandsAtLaunch();
-    LeaveOutOpenGL();
+    PrepareLaunch();
     QApplication app(argc, argv);
-    PutBackOpenGLChoice();
-    UseLayoutFonts();
+    FinishLaunch();
     return RunMainWindow();
 }

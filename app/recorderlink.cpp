@@ -71,7 +71,7 @@ void MainWindow::ConnectRecorder() {
                 failures.Succeeded();
                 gHealthMenu->HealthIni_WriteRead(false, path.data());
             } else if (failures.IsNews(gHealthMenu->HealthIniPath)) {
-                ReportFileFailure(QStringLiteral("save the health settings to"),
+                ReportFileFailure(QString::fromLatin1(kSaveHealthSettings),
                                   gHealthMenu->HealthIniPath);
             }
         },
@@ -79,7 +79,7 @@ void MainWindow::ConnectRecorder() {
     connect(
         &Recorder, &HealthRecoder::AppendFailed, this,
         [](const QString &history, const QString &reason) {
-            ShowFileFailure(QStringLiteral("add a row to the health history"), history, reason);
+            ShowFileFailure(QString::fromLatin1(kAddHistoryRow), history, reason);
         },
         Qt::QueuedConnection);
     connect(

@@ -35,10 +35,8 @@
 
 #include "devices.h"
 #include "diskinfomenu.h"
-#include "layoutfonts.h"
-#include "machinedetails.h"
+#include "launch.h"
 #include "mainwindow.h"
-#include "rasteronly.h"
 #include "startupcase.h"
 #include "sysio.h"
 #include "xserver.h"
@@ -59,18 +57,14 @@ int RunWindowCase(char *program) {
     return RunStartupCase(
         program,
         []() -> std::unique_ptr<QMainWindow> {
-            UseLayoutFonts();
+            FinishLaunch();
             return std::make_unique<MainWindow>();
         },
         [] {
             if (gDiskInfoMenu)
                 std::printf("listed %d\n", int(gDiskInfoMenu->DevicePathList.size()));
         },
-        [] {
-            drive_io::UseSystemPath();
-            StartMachineCommandsAtLaunch();
-            LeaveOutOpenGL();  // no program is started later, so it stays left out
-        });
+        PrepareLaunch);
 }
 
 // ---- the launcher ----

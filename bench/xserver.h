@@ -2,9 +2,8 @@
 // platform the program is made for (xcb) on a machine without a display.
 #pragma once
 
-#include <sys/types.h>
-
 #include <QByteArray>
+#include <QProcess>
 
 class OwnXServer {
 public:
@@ -21,6 +20,6 @@ public:
     QByteArray display() const { return display_; }
 
 private:
-    pid_t pid_ = -1;
+    QProcess server_;
     QByteArray display_;
 };

@@ -289,7 +289,7 @@ void HealthMenu::CSVSave() {
     if (HealthLabel->text() != QLatin1String(kUndefinedHealthText) &&
         !AppendHistoryRow(HealthCsvPath, HistoryRow(QDateTime::currentDateTime(),
                                                     HealthLabel->text(), EraseCountLabel->text())))
-        ReportFileFailure(QStringLiteral("add a row to the health history"), HealthCsvPath);
+        ReportFileFailure(QString::fromLatin1(kAddHistoryRow), HealthCsvPath);
     HistoryChart->repaint();
 }
 

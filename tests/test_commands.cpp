@@ -11,7 +11,9 @@
 
 #include "devices.h"
 #include "externalcommand.h"
+#include "launch.h"
 #include "machinedetails.h"
+#include "rasteronly.h"
 #include "sysio.h"
 
 namespace {
@@ -167,6 +169,17 @@ private slots:
         const QStringList outputs = RunMachineCommands();
         QCOMPARE(planted.ran(), QString());
         // The real programs ran instead.
+        QVERIFY(outputs.value(kMemTotalCommand).trimmed().toLongLong() > 0);
+    }
+
+    // Nor do the system-details commands that main() starts before the application object:
+    // the program's own PATH comes first.
+    void nothingAtLaunchRunsFromTheWorkingDirectory() {
+        PlantedFolder planted;
+        PrepareLaunch();
+        const QStringList outputs = TakeMachineCommands()->Take();
+        PutBackOpenGLChoice();
+        QCOMPARE(planted.ran(), QString());
         QVERIFY(outputs.value(kMemTotalCommand).trimmed().toLongLong() > 0);
     }
 };

@@ -61,7 +61,7 @@ CommandResult AwaitOne(StartedCommands::Running &running) {
     CommandResult result;
     const bool killed =
         WaitOrKill(*process, int(running.deadline.remainingTime()), &running.output);
-    result.output = running.output;
+    result.output = std::move(running.output);
     if (process->state() != QProcess::NotRunning) {
         result.outcome.kind = CommandOutcome::Stopped;
         result.leftBehind = true;

@@ -3,6 +3,9 @@
 #include "filefailure.h"
 #include "windowspacer.h"
 
+const char kSaveHealthSettings[] = "save the health settings to";
+const char kAddHistoryRow[] = "add a row to the health history";
+
 QString FileFailureText(const QString &what, const QString &fileName, const QString &reason) {
     QString text = QStringLiteral("Could not %1 %2").arg(what, fileName);
     if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;

@@ -3,6 +3,10 @@
 
 #include <QString>
 
+// The <what> of the files that more than one place stores.
+extern const char kSaveHealthSettings[];  // the health INI
+extern const char kAddHistoryRow[];       // a row of the health history
+
 // "Could not <what> <fileName>: <reason>." or, without a reason, "Could not <what> <fileName>."
 QString FileFailureText(const QString &what, const QString &fileName, const QString &reason);
 
